@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+
+namespace kelvato {
+
+/// A file list opened for reading, split into lines by the list rules: CR or
+/// CR LF ends a line, an LF not following an ending CR stays in the text (and
+/// so does a CR right after it), NUL bytes are dropped, Ctrl-Z or the end of
+/// the file ends the input. Reads through a buffer, never a byte at a time.
+class TextInput {
+ public:
+  /// Opens `dosPath` for reading; raises Failure when it cannot.
+  TextInput(Host& host, std::string_view dosPath);
+
+  /// True at the end of the file or when the next unread byte is Ctrl-Z;
+  /// once true it stays true.
+  bool atEnd();
+
+  /// Reads the next line into `line` (without its ending). A line of any
+  /// length is read whole. Call only while atEnd() is false.
+  void readLine(std::string& line);
+
+  /// Closes the file; raises Failure when closing fails.
+  void close();
+
+ private:
+  bool fill();
+
+  std::unique_ptr<HostFile> file_;
+  std::vector<char> buffer_;
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace kelvato
