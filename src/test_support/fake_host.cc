@@ -103,6 +103,8 @@ FakeHost::~FakeHost() = default;
 
 void FakeHost::operation(const char* what) {
   ++operations;
+  operationLog.emplace_back(what);
+  if (operations == signalAtOperation) signal = signalToSend;
   if (operations == failAtOperation) {
     raiseFailure(FailureKind::kIo, std::string("injected failure of ") + what);
   }

@@ -48,6 +48,8 @@ struct ToneLog {
 class FakeHost : public Host {
  public:
   FakeHost();
+  FakeHost(const FakeHost&) = delete;
+  FakeHost& operator=(const FakeHost&) = delete;
   ~FakeHost() override;
 
   std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override;
@@ -76,7 +78,10 @@ class FakeHost : public Host {
   int signal = 0;
 
   long operations = 0;      // host operations so far
+  std::vector<std::string> operationLog;  // the name of each, in order
   long failAtOperation = 0;  // the 1-based operation that fails; 0 = none
+  long signalAtOperation = 0;  // the operation at which `signalToSend` arrives; 0 = none
+  int signalToSend = 15;
   int openFiles = 0;        // files open right now
 
   FakeTerminal& fakeTerminal() { return terminal_; }

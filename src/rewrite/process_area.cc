@@ -1,0 +1,103 @@
+#include "rewrite/process_area.h"
+
+#include <string>
+
+#include "errors/failure.h"
+#include "rewrite/file_list_paths.h"
+#include "rewrite/header_block.h"
+#include "rewrite/progress_line.h"
+#include "rewrite/restore_list.h"
+#include "spitfire/file_entry.h"
+#include "spitfire/text_input.h"
+#include "spitfire/text_output.h"
+
+namespace kelvato {
+
+namespace {
+
+/// Stops at a line boundary when a terminating signal has arrived.
+void checkInterrupted(Host& host) {
+  if (int signal = host.pendingSignal()) raiseInterrupted(signal);
+}
+
+void countEntry(AreaCounts& counts, std::string_view line) {
+  if (!isFileEntry(line)) return;
+  counts.areaFiles += 1;
+  // The sum is formed in double and rounded once to single precision.
+  counts.areaBytes = static_cast<float>(static_cast<double>(counts.areaBytes) + sizeValue(line));
+}
+
+/// Copies the list into the backup, counting its entries; false when the
+/// list holds no file entry line at all.
+bool countPass(Host& host, TextInput& list, TextOutput& backup, AreaCounts& counts) {
+  std::string line;
+  bool found = false;
+  while (!list.atEnd()) {
+    checkInterrupted(host);
+    list.readLine(line);
+    found = found || isFileEntry(line);
+    backup.writeLine(line);
+    if (found) countEntry(counts, line);
+  }
+  backup.close();
+  list.close();
+  return found;
+}
+
+/// Writes the header and every line of the backup from its first entry on.
+void rewritePass(Host& host, TextInput& backup, TextOutput& list, const RunState& state,
+                 std::string_view name, std::string_view commandTitle) {
+  std::string line;
+  bool found = false;
+  while (!backup.atEnd()) {
+    checkInterrupted(host);
+    backup.readLine(line);
+    if (!found && isFileEntry(line)) {
+      found = true;
+      writeHeaderBlock(list, commandTitle, state.totals.areaNumber, name, state.counts.areaFiles,
+                       state.counts.areaBytes);
+    }
+    if (found) list.writeLine(line);
+  }
+  list.close();
+  backup.close();
+}
+
+/// Rewrites the list from its backup. Once the list has been emptied, a
+/// failure first puts the backup's bytes back so the list is whole again.
+void rewriteList(Host& host, const FileListPaths& paths, const RunState& state,
+                 std::string_view name, std::string_view commandTitle) {
+  bool listEmptied = false;
+  try {
+    TextInput backup(host, paths.backup);
+    TextOutput list(host, paths.list);
+    listEmptied = true;
+    rewritePass(host, backup, list, state, name, commandTitle);
+  } catch (...) {
+    // Both channels are closed by now.
+    if (listEmptied) restoreList(host, paths.backup, paths.list);
+    throw;
+  }
+}
+
+}  // namespace
+
+void processArea(Host& host, Console& console, RunState& state, const AreaRecord& record,
+                 std::string_view commandTitle) {
+  state.totals.areaNumber += 1;
+  const FileListPaths paths =
+      fileListPaths(record, host.environment("SFPATH"), state.totals.areaNumber);
+  state.counts = AreaCounts{};
+
+  armRoute(state, ErrorRoute::kListMissing);
+  TextInput list(host, paths.list);
+  armRoute(state, ErrorRoute::kCritical);
+  {
+    TextOutput backup(host, paths.backup);
+    if (!countPass(host, list, backup, state.counts)) return;
+  }
+  ProgressLine(console, state.totals.areaNumber, record.name, state.counts, paths);
+  rewriteList(host, paths, state, record.name, commandTitle);
+}
+
+}  // namespace kelvato

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kelvato::e2e {
+
+/// What one run of a program left behind.
+struct ProgramResult {
+  int status = -1;     // exit status, or 128 + signal when killed
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+
+/// How to start a program: arguments, environment (replacing the caller's),
+/// working directory, and optionally a signal sent after `signalAfterMs`.
+struct ProgramRun {
+  std::string program;
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> environment;
+  std::string directory;
+  int signal = 0;
+  int signalAfterMs = 0;
+};
+
+/// Runs the program to its end with standard input from /dev/null and
+/// standard output and error captured.
+ProgramResult runProgram(const ProgramRun& run);
+
+}  // namespace kelvato::e2e
