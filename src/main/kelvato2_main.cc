@@ -1,14 +1,16 @@
-// kelvato2: the program with its run-time support linked in.
+// kelvato2: the program with its run-time support linked in; it takes the
+// host through the same entry point kelvato1 finds in the module.
 #include <cstdio>
 #include <exception>
 
-#include "host/posix_host.h"
+#include "host/rt_abi.h"
+#include "host/rt_host.h"
 #include "run/exit_status.h"
 #include "run/run.h"
 
 int main(int argc, char** argv) {
   try {
-    auto host = kelvato::makePosixHost(argc, argv);
+    auto host = kelvato::makeRtHost(*kelvato_rt_entry(), argc, argv);
     const int status = kelvato::runProgram(*host);
     host->terminal().finish();
     return status;

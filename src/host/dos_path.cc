@@ -1,0 +1,104 @@
+#include "host/dos_path.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace kelvato {
+
+namespace {
+
+constexpr std::string_view kDriveVariablePrefix = "KELVATO_DRIVE_";
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return asciiUpper(x) == asciiUpper(y);
+         });
+}
+
+std::vector<std::string_view> splitComponents(std::string_view path) {
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !isSeparator(path[end])) ++end;
+    if (end > start) components.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return components;
+}
+
+std::string joinHostPath(const std::string& base, std::string_view name) {
+  if (base.empty()) return std::string(name);
+  if (base.back() == '/') return base + std::string(name);
+  return base + "/" + std::string(name);
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+}  // namespace
+
+std::string matchComponent(std::string_view component, const std::vector<std::string>& entries) {
+  const std::string* best = nullptr;
+  for (const std::string& entry : entries) {
+    if (entry == component) return entry;
+    if (equalIgnoringAsciiCase(entry, component) && (best == nullptr || entry < *best)) {
+      best = &entry;
+    }
+  }
+  return best != nullptr ? *best : std::string(component);
+}
+
+std::optional<std::string> translateDosPath(std::string_view dosPath, const PathLookups& lookups) {
+  if (dosPath.find('\0') != std::string_view::npos) return std::nullopt;
+  std::string hostPath;
+  std::string_view rest = dosPath;
+  if (rest.size() >= 2 && rest[1] == ':' && isAsciiLetter(rest[0])) {
+    hostPath = lookups.driveDirectory(asciiUpper(rest[0]));
+    if (hostPath.empty()) return std::nullopt;
+    rest.remove_prefix(2);
+  } else if (!rest.empty() && isSeparator(rest[0])) {
+    hostPath = "/";
+  }
+  for (std::string_view component : splitComponents(rest)) {
+    if (component == "." || component == "..") {
+      hostPath = joinHostPath(hostPath, component);
+      continue;
+    }
+    const std::string directory = hostPath.empty() ? "." : hostPath;
+    hostPath =
+        joinHostPath(hostPath, matchComponent(component, lookups.directoryEntries(directory)));
+  }
+  return hostPath;
+}
+
+std::vector<std::string> listHostDirectory(const std::string& hostDirectory) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, DirCloser> dir(opendir(hostDirectory.c_str()));
+  if (!dir) return names;
+  while (const dirent* entry = readdir(dir.get())) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  return names;
+}
+
+std::string driveDirectoryFromEnvironment(char letter) {
+  const std::string name = std::string(kDriveVariablePrefix) + letter;
+  const char* value = std::getenv(name.c_str());
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+PathLookups hostPathLookups() { return {driveDirectoryFromEnvironment, listHostDirectory}; }
+
+}  // namespace kelvato

@@ -1,0 +1,116 @@
+#include "host/posix_host.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/ansi_terminal.h"
+#include "host/byte_sink.h"
+#include "host/dos_path.h"
+#include "host/pc_speaker.h"
+#include "host/plain_terminal.h"
+#include "host/posix_clock.h"
+#include "host/posix_file.h"
+#include "host/signals.h"
+#include "host/terminal_choice.h"
+
+namespace kelvato {
+
+namespace {
+
+constexpr int kStandardOutput = 1;
+constexpr const char* kStandardOutputName = "standard output";
+// A bell sounds like a beep of its own length, so only tones at least this
+// long are rung as one; a click would only be a surprise.
+constexpr double kShortestBellTone = 0.1;
+
+std::optional<std::string_view> variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string_view(value);
+}
+
+std::string joinArguments(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text += ' ';
+    text += argv[i];
+  }
+  return text;
+}
+
+class PosixHost : public Host {
+ public:
+  PosixHost(int argc, char** argv) : commandLine_(joinArguments(argc, argv)) {
+    tzset();
+    const Rendering rendering =
+        chooseRendering({isatty(kStandardOutput) == 1, variable("TERM"), variable("NO_COLOR")});
+    ByteSink sink = descriptorSink(kStandardOutput, kStandardOutputName);
+    if (rendering == Rendering::kPlain) {
+      terminal_ = std::make_unique<PlainTerminal>(std::move(sink));
+    } else {
+      auto ansi =
+          std::make_unique<AnsiTerminal>(std::move(sink), rendering == Rendering::kTerminal);
+      bellTerminal_ = ansi.get();
+      terminal_ = std::move(ansi);
+    }
+    speaker_ = PcSpeaker::open();
+  }
+
+  ~PosixHost() override { terminal_->finish(); }
+
+  std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override {
+    return openPosixFileForReading(dosPath, translateDosPath(dosPath, lookups_));
+  }
+
+  std::unique_ptr<HostFile> createForWriting(std::string_view dosPath) override {
+    return createPosixFileForWriting(dosPath, translateDosPath(dosPath, lookups_));
+  }
+
+  std::string environment(std::string_view name) override {
+    // A name getenv cannot be asked about exactly is absent.
+    if (name.find_first_of(std::string_view("=\0", 2)) != std::string_view::npos) return {};
+    const char* value = std::getenv(std::string(name).c_str());
+    return value != nullptr ? std::string(value) : std::string();
+  }
+
+  std::string commandLineText() override { return commandLine_; }
+  Terminal& terminal() override { return *terminal_; }
+  void startTone(double hertz, double seconds) override;
+  double monotonicSeconds() override { return monotonicClockSeconds(); }
+  std::int64_t localTimeOfDayMicros() override { return localTimeOfDayMicrosNow(); }
+  void sleepFor(double seconds) override { sleepSeconds(seconds); }
+  int pendingSignal() override { return kelvato::pendingSignal(); }
+
+ private:
+  std::string commandLine_;
+  PathLookups lookups_ = hostPathLookups();
+  std::unique_ptr<Terminal> terminal_;
+  AnsiTerminal* bellTerminal_ = nullptr;  // the terminal when it can ring a bell
+  std::unique_ptr<PcSpeaker> speaker_;
+};
+
+void PosixHost::startTone(double hertz, double seconds) {
+  if (speaker_) {
+    speaker_->startTone(hertz, seconds);
+  } else if (bellTerminal_ != nullptr && seconds >= kShortestBellTone) {
+    try {
+      bellTerminal_->bell();
+    } catch (...) {
+      // A sound that cannot be played is not an error.
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Host> makePosixHost(int argc, char** argv) {
+  installSignalHandlers();
+  return std::make_unique<PosixHost>(argc, argv);
+}
+
+}  // namespace kelvato
