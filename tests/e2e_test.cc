@@ -43,6 +43,9 @@ std::string utilitiesHeader() {
                     rule('\xD3', '\xBD')});
 }
 
+// kelvato1 finds its module through PATH, where an install puts it too.
+const std::string kPath = std::string(KELVATO_RT_DIR) + ":/usr/bin:/bin";
+
 class ProgramTest : public ::testing::TestWithParam<std::string> {
  protected:
   ProgramResult run(std::vector<std::string> arguments = {"my", "bbs"}, int signal = 0,
@@ -52,7 +55,7 @@ class ProgramTest : public ::testing::TestWithParam<std::string> {
     how.arguments = std::move(arguments);
     how.environment = {{"SFPATH", "C:\\SF"},
                        {"KELVATO_DRIVE_C", board.root().string()},
-                       {"PATH", "/usr/bin:/bin"}};
+                       {"PATH", kPath}};
     how.directory = board.root().string();
     how.signal = signal;
     how.signalAfterMs = afterMs;
@@ -172,9 +175,10 @@ TEST_P(ProgramTest, InterruptedRunLeavesEveryListWhole) {
   EXPECT_TRUE(list == kUtilitiesList || list.find(utilitiesHeader().substr(0, 10)) == 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::Values(std::string(KELVATO2_PATH)),
-                         [](const auto& info) {
-                           return std::filesystem::path(info.param).filename().string();
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::Values(std::string(KELVATO1_PATH),
+                                                            std::string(KELVATO2_PATH)),
+                         [](const auto& param) {
+                           return std::filesystem::path(param.param).filename().string();
                          });
 
 }  // namespace

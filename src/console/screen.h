@@ -29,9 +29,10 @@ struct Screen {
   bool pending = false;
   Colours colours;
 
-  /// The bytes of row `row` (1-based), all 80 of them.
-  std::string rowText(int row) const;
-  const Cell& cell(int row, int column) const { return cells[row - 1][column - 1]; }
+  /// The bytes of row `number` (1-based), all 80 of them.
+  std::string rowText(int number) const;
+  /// The cell at 1-based `atRow`, `atColumn`.
+  const Cell& cell(int atRow, int atColumn) const { return cells[atRow - 1][atColumn - 1]; }
 };
 
 }  // namespace kelvato

@@ -177,7 +177,9 @@ TEST_F(ProcessAreaTest, AFailureAtAnyOperationLosesNoList) {
     }
     const std::string& list = faulty.files[std::string(kList)];
     EXPECT_TRUE(list == original || list == rewritten) << "operation " << k;
-    if (list != original) EXPECT_EQ(faulty.files[std::string(kBackup)], original) << k;
+    if (list != original) {
+      EXPECT_EQ(faulty.files[std::string(kBackup)], original) << k;
+    }
     EXPECT_EQ(faulty.openFiles, 0) << k;
   }
 }

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "errors/failure.h"
+#include "test_support/fake_host.h"
+
+namespace kelvato {
+namespace {
+
+using testing::FakeHost;
+
+constexpr std::int64_t kNoon = 12LL * 3600 * 1'000'000;
+constexpr double kClickSeconds = kClickTicks / kTicksPerSecond;
+constexpr double kAlarmSeconds = kAlarmTicks / kTicksPerSecond;
+
+class TimedPause : public ::testing::Test {
+ protected:
+  /// The fake monotonic seconds that a pause of `seconds` took.
+  double pauseLength(float seconds) {
+    const double start = host.monotonic;
+    console.TimedPause(seconds);
+    return host.monotonic - start;
+  }
+
+  FakeHost host;
+  Console console{host};
+};
+
+struct PauseCase {
+  const char* what;
+  std::int64_t start;  // time of day
+  float seconds;
+  double length;  // fake monotonic seconds
+};
+
+class PauseLength : public TimedPause, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(PauseLength, LastsAsManyClockChanges) {
+  const PauseCase& c = GetParam();
+  host.timeOfDayMicros = c.start;
+  const double length = pauseLength(c.seconds);
+  EXPECT_NEAR(length, c.length, 1e-6) << c.what;
+  EXPECT_GT(length, c.seconds - 1) << c.what;
+  EXPECT_LE(length, c.seconds) << c.what;
+  EXPECT_EQ(host.sleeps.size(), static_cast<std::size_t>(c.seconds)) << "one sleep per change";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, PauseLength,
+    ::testing::Values(PauseCase{"on the second", kNoon, 3, 2.5},
+                      PauseCase{"just before the text changes", kNoon + 499'999, 3, 2.000001},
+                      PauseCase{"just after the text changed", kNoon + 500'000, 3, 3.0},
+                      PauseCase{"across midnight", 86'399LL * 1'000'000 + 200'000, 2, 1.3},
+                      PauseCase{"the longest screen", kNoon + 499'000, 10, 9.001}));
+
+TEST_F(TimedPause, FirstWaitOfAPauseJustBeforeTheChangeIsAlmostNothing) {
+  host.timeOfDayMicros = kNoon + 499'999;
+  console.TimedPause(3);
+  ASSERT_FALSE(host.sleeps.empty());
+  EXPECT_LT(host.sleeps.front(), 0.001);
+}
+
+TEST_F(TimedPause, BelowOneSecondGivesTheClickAndNoWait) {
+  for (float seconds : {0.0f, 0.5f, -2.0f}) {
+    FakeHost fresh;
+    Console quick(fresh);
+    quick.TimedPause(seconds);
+    ASSERT_EQ(fresh.tones.size(), 1u) << seconds;
+    EXPECT_EQ(fresh.tones[0].hertz, kClickHertz);
+    EXPECT_DOUBLE_EQ(fresh.tones[0].seconds, kClickSeconds);
+    EXPECT_TRUE(fresh.sleeps.empty()) << seconds;
+  }
+}
+
+TEST_F(TimedPause, FlushesTheTerminalBeforeTheClick) {
+  console.printText("Press nothing", LineEnd::kNo);
+  console.TimedPause(0);
+  ASSERT_GE(host.operationLog.size(), 2u);
+  EXPECT_EQ(host.operationLog[host.operationLog.size() - 2], "terminal");
+  EXPECT_EQ(host.operationLog.back(), "tone");
+  EXPECT_EQ(host.fakeTerminal().flushes, 1);
+}
+
+TEST_F(TimedPause, ClickFollowsAnAlarmStillSounding) {
+  console.tone(kAlarmHertz, kAlarmTicks);
+  console.TimedPause(0);
+  ASSERT_EQ(host.tones.size(), 2u);
+  EXPECT_DOUBLE_EQ(host.tones[0].seconds, kAlarmSeconds);
+  EXPECT_NEAR(host.tones[1].startedAt - host.tones[0].startedAt, kAlarmSeconds, 1e-6);
+}
+
+TEST_F(TimedPause, ToneAfterTheLastHasEndedStartsAtOnce) {
+  console.tone(kAlarmHertz, kAlarmTicks);
+  host.monotonic += 1;
+  console.tone(kClickHertz, kClickTicks);
+  EXPECT_TRUE(host.sleeps.empty());
+  ASSERT_EQ(host.tones.size(), 2u);
+  EXPECT_EQ(host.tones[1].startedAt, host.tones[0].startedAt + 1);
+}
+
+TEST_F(TimedPause, RefusesTonesOutOfRange) {
+  for (double hertz : {36.0, 32768.0}) {
+    EXPECT_THROW(console.tone(hertz, 1), Failure) << hertz;
+  }
+  EXPECT_THROW(console.tone(440, -1), Failure);
+  EXPECT_TRUE(host.tones.empty());
+}
+
+TEST_F(TimedPause, SignalDuringThePauseRaisesTheInterruption) {
+  host.signal = 15;
+  try {
+    console.TimedPause(10);
+    FAIL() << "the pause did not stop";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::kInterrupted);
+    EXPECT_EQ(failure.signal(), 15);
+  }
+  EXPECT_EQ(host.sleeps.size(), 1u) << "stopped after the first sleep";
+}
+
+TEST_F(TimedPause, ClockTextReadsTheHostClock) {
+  host.timeOfDayMicros = kNoon + 13 * 60 * 1'000'000LL + 7'500'000;
+  EXPECT_EQ(console.clockText(), "12:13:08");
+}
+
+}  // namespace
+}  // namespace kelvato
