@@ -40,7 +40,9 @@ std::string numberText(float value) {
   const int wholeCount = static_cast<int>(number.digits.size()) + number.exponent;
   const bool fixed =
       number.exponent >= kSmallestFixedExponent && wholeCount <= kMostFixedWholeDigits;
-  return (number.negative ? "-" : " ") + (fixed ? fixedForm(number) : scientificForm(number));
+  std::string text(1, number.negative ? '-' : ' ');
+  text += fixed ? fixedForm(number) : scientificForm(number);
+  return text;
 }
 
 }  // namespace kelvato
