@@ -16,13 +16,24 @@ struct AreaRecord {
   int flag = 0;  // 1 = the list lives in the display directory
 };
 
+/// The layout of SFFAREA.DAT: records of 256 bytes, and the 1-based byte
+/// positions within the first record of the fields that are read.
+namespace area_layout {
+inline constexpr std::uint64_t kRecordSize = 256;
+inline constexpr std::uint64_t kNameLengthPosition = 3;
+inline constexpr std::uint64_t kNamePosition = 4;
+inline constexpr std::uint64_t kPathLengthPosition = 44;
+inline constexpr std::uint64_t kPathPosition = 45;
+inline constexpr std::uint64_t kDisplayFlagPosition = 168;
+}  // namespace area_layout
+
 /// The five running 1-based byte positions at which the next record is read.
 struct AreaCursor {
-  std::uint64_t pathLength = 44;
-  std::uint64_t nameLength = 3;
-  std::uint64_t displayFlag = 168;
-  std::uint64_t path = 45;
-  std::uint64_t name = 4;
+  std::uint64_t pathLength = area_layout::kPathLengthPosition;
+  std::uint64_t nameLength = area_layout::kNameLengthPosition;
+  std::uint64_t displayFlag = area_layout::kDisplayFlagPosition;
+  std::uint64_t path = area_layout::kPathPosition;
+  std::uint64_t name = area_layout::kNamePosition;
 };
 
 /// What one readAreaRecord gives; `record` must not be used when `atEnd`.
@@ -46,7 +57,12 @@ class AreaFile {
   void closeAreaFile();
 
  private:
+  /// Reads `size` bytes at the 1-based `position`, zero-filling what lies
+  /// past the end and setting or clearing the end-of-file condition; a
+  /// zero-length field reads nothing and leaves the condition alone.
   void readField(std::uint64_t position, char* buffer, std::size_t size);
+  std::uint8_t readByte(std::uint64_t position);
+  std::string readText(std::uint64_t position, std::size_t size);
 
   std::unique_ptr<HostFile> file_;
   bool endOfFile_ = false;

@@ -12,7 +12,9 @@ namespace kelvato {
 /// A file list opened for reading, split into lines by the list rules: CR or
 /// CR LF ends a line, an LF not following an ending CR stays in the text (and
 /// so does a CR right after it), NUL bytes are dropped, Ctrl-Z or the end of
-/// the file ends the input. Reads through a buffer, never a byte at a time.
+/// the file ends the input. NULs are dropped before the other rules look at
+/// the bytes, so CR NUL LF is one line ending. Reads through a buffer, never a
+/// byte at a time.
 class TextInput {
  public:
   /// Opens `dosPath` for reading; raises Failure when it cannot.
@@ -30,12 +32,19 @@ class TextInput {
   void close();
 
  private:
+  /// Refills the buffer with one host read; false at the physical end.
   bool fill();
+  /// Drops NUL bytes up to the next byte that counts; false at the physical end.
+  bool skipNuls();
+  /// Consumes the LF that completes a CR ending, when it is the next byte.
+  void takeEndingLf();
 
   std::unique_ptr<HostFile> file_;
   std::vector<char> buffer_;
   std::size_t next_ = 0;
   std::size_t end_ = 0;
+  bool physicalEnd_ = false;  // the host has reported the end of the file
+  bool pendingLf_ = false;    // the last line ended in CR; an LF may follow
   bool ended_ = false;
 };
 

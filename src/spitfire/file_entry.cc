@@ -1,0 +1,54 @@
+#include "spitfire/file_entry.h"
+
+#include <algorithm>
+#include <string>
+
+#include "spitfire/basic_number.h"
+
+namespace kelvato {
+
+namespace {
+
+// Columns of an entry line, as 0-based indexes: the size field is columns
+// 13-21, a separator in column 18 marks sizes of 1,000 and more, and a
+// smaller size is one to three digits in columns 19-21.
+constexpr std::size_t kSizeFieldStart = 12;
+constexpr std::size_t kSizeFieldWidth = 9;
+constexpr std::size_t kSeparator = 17;
+constexpr std::size_t kSmallSizeStart = 18;
+constexpr std::size_t kSmallSizeWidth = 3;
+constexpr std::size_t kSizeFieldEnd = kSizeFieldStart + kSizeFieldWidth;
+constexpr char kThousands = ',';
+
+bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+bool hasSeparator(std::string_view line) {
+  return line.size() > kSeparator && line[kSeparator] == kThousands;
+}
+
+/// Name from column 1, blanks in columns 13-18, one to three digits ending
+/// in column 21, nothing but a blank after them.
+bool hasSmallSizeLayout(std::string_view line) {
+  if (line.size() < kSizeFieldEnd || static_cast<unsigned char>(line.front()) <= ' ') return false;
+  const std::string_view gap = line.substr(kSizeFieldStart, kSmallSizeStart - kSizeFieldStart);
+  if (gap.find_first_not_of(' ') != std::string_view::npos) return false;
+  const std::string_view digits = line.substr(kSmallSizeStart, kSmallSizeWidth);
+  const std::size_t first = digits.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  if (!std::all_of(digits.begin() + static_cast<std::ptrdiff_t>(first), digits.end(), isDigit)) {
+    return false;
+  }
+  return line.size() == kSizeFieldEnd || line[kSizeFieldEnd] == ' ';
+}
+
+}  // namespace
+
+bool isFileEntry(std::string_view line) { return hasSeparator(line) || hasSmallSizeLayout(line); }
+
+double sizeValue(std::string_view line) {
+  std::string field(line.substr(std::min(line.size(), kSizeFieldStart), kSizeFieldWidth));
+  std::erase(field, kThousands);
+  return readBasicNumber(field);
+}
+
+}  // namespace kelvato

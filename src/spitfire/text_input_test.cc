@@ -1,0 +1,142 @@
+#include "spitfire/text_input.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "errors/failure.h"
+#include "test_support/fake_host.h"
+
+namespace kelvato {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+const std::string kPath = "C:\\FILES\\SFFILES.BBS";
+
+class TextInputTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> readAll(const std::string& bytes) {
+    host.files[kPath] = bytes;
+    TextInput input(host, kPath);
+    std::vector<std::string> lines;
+    std::string line;
+    while (!input.atEnd()) {
+      input.readLine(line);
+      lines.push_back(line);
+    }
+    input.close();
+    return lines;
+  }
+
+  long hostReads() const {
+    return std::count(host.operationLog.begin(), host.operationLog.end(), "read");
+  }
+
+  testing::FakeHost host;
+};
+
+struct SplitCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+class LineSplitting : public TextInputTest, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(LineSplitting, GivesTheLines) { EXPECT_EQ(readAll(GetParam().bytes), GetParam().lines); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, LineSplitting,
+    ::testing::Values(SplitCase{"CrLfThenEndOfFile", "ABC\r\ndef", {"ABC", "def"}},
+                      SplitCase{"LfCrInsideTheText", "A\n\rB\r\n", {"A\n\rB"}},
+                      SplitCase{"SecondCrAfterTextLfEnds", "A\n\r\rB", {"A\n\r", "B"}},
+                      SplitCase{"CrAfterTwoTextLfsStays", "A\n\n\rB\r", {"A\n\n\rB"}},
+                      SplitCase{"BareLfFileIsOneLine", "a\nb\nc\n", {"a\nb\nc\n"}},
+                      SplitCase{"LfAfterEndingLfIsText", "A\r\n\nB\r\n", {"A", "\nB"}},
+                      SplitCase{"CrAfterEndingLfEnds", "A\r\n\rB", {"A", "", "B"}},
+                      SplitCase{"NulDropped", "A\0B\r\n\0"s, {"AB"}},
+                      SplitCase{"NulInsideCrLfEnding", "A\r\0\nB"s, {"A", "B"}},
+                      SplitCase{"OnlyNuls", "\0\0\0"s, {}},
+                      SplitCase{"CtrlZEndsInput",
+                                "ABC\r\n\x1A"
+                                "DEF\r\n",
+                                {"ABC"}},
+                      SplitCase{"CtrlZEndsLine",
+                                "AB\x1A"
+                                "CD",
+                                {"AB"}},
+                      SplitCase{"CtrlZAfterCr", "AB\r\x1A", {"AB"}},
+                      SplitCase{"CtrlZAfterNul", "AB\r\n\0\x1A"s, {"AB"}},
+                      SplitCase{"CtrlZFirst",
+                                "\x1A"
+                                "ABC",
+                                {}},
+                      SplitCase{"LoneCr", "A\rB", {"A", "B"}},
+                      SplitCase{"CrAtEndOfFile", "ABC\r", {"ABC"}}, SplitCase{"EmptyFile", "", {}},
+                      SplitCase{"EmptyLines", "\r\n\r\r\n", {"", "", ""}},
+                      SplitCase{"HighBytesKept", "\xB0\xFF\x01\t\r\n", {"\xB0\xFF\x01\t"}}),
+    [](const ::testing::TestParamInfo<SplitCase>& param) { return param.param.name; });
+
+TEST_F(TextInputTest, StaysAtEndOnceThere) {
+  host.files[kPath] =
+      "A\x1A"
+      "B\r\n";
+  TextInput input(host, kPath);
+  std::string line;
+  input.readLine(line);
+  EXPECT_EQ(line, "A");
+  EXPECT_TRUE(input.atEnd());
+  EXPECT_TRUE(input.atEnd());
+  input.close();
+}
+
+TEST_F(TextInputTest, ReadsALongLineWholeThroughTheBuffer) {
+  const std::string longLine(100000, 'x');
+  EXPECT_EQ(readAll(longLine + "\r\nnext\r\n"), (std::vector<std::string>{longLine, "next"}));
+  // 100,008 bytes: two full buffers and the read that finds the end.
+  EXPECT_EQ(hostReads(), 3);
+}
+
+TEST_F(TextInputTest, KeepsACrLfSplitByTheBufferEdgeTogether) {
+  const std::string head(kBufferSize - 1, 'x');
+  EXPECT_EQ(readAll(head + "\r\nB"), (std::vector<std::string>{head, "B"}));
+}
+
+TEST_F(TextInputTest, KeepsALfCrSplitByTheBufferEdgeInTheText) {
+  const std::string head(kBufferSize - 1, 'x');
+  EXPECT_EQ(readAll(head + "\n\rB\r\n"), (std::vector<std::string>{head + "\n\rB"}));
+}
+
+TEST_F(TextInputTest, EndsAtACrThatFillsTheBuffer) {
+  const std::string head(kBufferSize - 1, 'x');
+  EXPECT_EQ(readAll(head + "\r"), (std::vector<std::string>{head}));
+  EXPECT_EQ(hostReads(), 2);
+}
+
+TEST_F(TextInputTest, MissingFileFails) { EXPECT_THROW(TextInput(host, kPath), Failure); }
+
+TEST_F(TextInputTest, ReadFailurePropagates) {
+  host.files[kPath] = "ABC\r\n";
+  TextInput input(host, kPath);
+  host.failAtOperation = host.operations + 1;
+  EXPECT_THROW(input.atEnd(), Failure);
+}
+
+TEST_F(TextInputTest, ClosesTheFile) {
+  host.files[kPath] = "ABC\r\n";
+  {
+    TextInput input(host, kPath);
+    EXPECT_EQ(host.openFiles, 1);
+    input.close();
+    EXPECT_EQ(host.openFiles, 0);
+  }
+  { TextInput unclosed(host, kPath); }
+  EXPECT_EQ(host.openFiles, 0);
+}
+
+}  // namespace
+}  // namespace kelvato

@@ -1,0 +1,113 @@
+#include "spitfire/text_output.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "errors/failure.h"
+#include "test_support/fake_host.h"
+
+namespace kelvato {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kPath = "C:\\FILES\\SFFILES.BAK";
+
+class TextOutputTest : public ::testing::Test {
+ protected:
+  std::string writeAll(const std::vector<std::string>& lines) {
+    TextOutput output(host, kPath);
+    for (const std::string& line : lines) output.writeLine(line);
+    output.close();
+    return host.files[kPath];
+  }
+
+  long count(const char* operation) const {
+    return std::count(host.operationLog.begin(), host.operationLog.end(), operation);
+  }
+
+  testing::FakeHost host;
+};
+
+TEST_F(TextOutputTest, EndsEveryLineWithCrLf) {
+  EXPECT_EQ(writeAll({"ABC", "def"}), "ABC\r\ndef\r\n");
+  EXPECT_EQ(writeAll({""}), "\r\n");
+  EXPECT_EQ(writeAll({}), "");
+}
+
+TEST_F(TextOutputTest, WritesTheBytesAsTheyAre) {
+  const std::string odd = "A\n\rB\0\x1A\xFF"s;
+  EXPECT_EQ(writeAll({odd}), odd + "\r\n");
+}
+
+TEST_F(TextOutputTest, EmptiesAnExistingFile) {
+  host.files[kPath] = "old contents\r\n";
+  EXPECT_EQ(writeAll({"new"}), "new\r\n");
+}
+
+TEST_F(TextOutputTest, WritesThroughTheBufferNeverWrapping) {
+  const std::string longLine(100000, 'x');
+  std::vector<std::string> lines(5000, std::string(30, 'y'));
+  lines.insert(lines.begin() + 2500, longLine);
+  std::string expected;
+  for (const std::string& line : lines) expected += line + "\r\n";
+  EXPECT_EQ(writeAll(lines), expected);
+  // About 250,000 bytes: a handful of host writes, not one per line.
+  EXPECT_LE(count("write"), 6);
+}
+
+TEST_F(TextOutputTest, CloseWritesThenSyncsThenCloses) {
+  TextOutput output(host, kPath);
+  output.writeLine("ABC");
+  const std::size_t before = host.operationLog.size();
+  output.close();
+  const std::vector<std::string> tail(host.operationLog.begin() + static_cast<long>(before),
+                                      host.operationLog.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"write", "sync", "close"}));
+  EXPECT_EQ(host.openFiles, 0);
+}
+
+TEST_F(TextOutputTest, CloseFailuresPropagate) {
+  // close() writes, syncs and closes, in that order; a failure of each reaches the caller.
+  const std::vector<std::string> steps = {"write", "sync", "close"};
+  for (long step = 0; step < 3; ++step) {
+    TextOutput output(host, kPath);
+    output.writeLine("ABC");
+    host.failAtOperation = host.operations + 1 + step;
+    EXPECT_THROW(output.close(), Failure) << steps[step];
+    EXPECT_EQ(host.operationLog.back(), steps[step]);
+    host.failAtOperation = 0;
+  }
+  EXPECT_EQ(host.openFiles, 0);
+}
+
+TEST_F(TextOutputTest, UnclosedOutputClosesQuietly) {
+  {
+    TextOutput output(host, kPath);
+    output.writeLine("ABC");
+  }
+  EXPECT_EQ(host.openFiles, 0);
+}
+
+TEST_F(TextOutputTest, WritingAfterCloseIsAnIllegalCall) {
+  TextOutput output(host, kPath);
+  output.close();
+  output.close();  // a second close does nothing
+  try {
+    output.writeLine("late");
+    FAIL() << "returned normally";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::kIllegalCall);
+  }
+}
+
+TEST_F(TextOutputTest, UncreatableFileFails) {
+  host.unopenable.insert(kPath);
+  EXPECT_THROW(TextOutput(host, kPath), Failure);
+}
+
+}  // namespace
+}  // namespace kelvato
