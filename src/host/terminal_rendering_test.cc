@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -104,12 +103,30 @@ TEST(AnsiTerminalTest, WritesAtLineEndsAndFlushes) {
   EXPECT_EQ(recorder.writes.back(), "b");
 }
 
+/// `text` without its CSI sequences (ESC [ digits-and-semicolons final)
+/// whose final byte is in `finals`.
+std::string withoutSequences(const std::string& text, std::string_view finals) {
+  std::string kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      std::size_t end = text.find_first_not_of("0123456789;", i + 2);
+      if (end != std::string::npos && finals.find(text[end]) != std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    kept += text[i];
+  }
+  return kept;
+}
+
+constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
 TEST(AnsiTerminalTest, OnlyEscapeSequencesCarriageReturnAndLineFeedAreControls) {
   Recorder recorder;
   AnsiTerminal terminal(recorder.sink(), true);
   playScript(terminal);
-  const std::string bare =
-      std::regex_replace(recorder.all(), std::regex("\x1b\\[[0-9;]*[A-Za-z]"), "");
+  const std::string bare = withoutSequences(recorder.all(), kLetters);
   for (char c : bare) {
     const auto u = static_cast<unsigned char>(c);
     EXPECT_TRUE(u >= 0x20 || c == '\r' || c == '\n') << "control 0x" << std::hex << int{u};
@@ -120,7 +137,7 @@ TEST(AnsiTerminalTest, WithoutColourSendsNoSgr) {
   Recorder recorder;
   AnsiTerminal terminal(recorder.sink(), false);
   playScript(terminal);
-  EXPECT_EQ(recorder.all(), std::regex_replace(kAnsiScript, std::regex("\x1b\\[[0-9;]*m"), ""));
+  EXPECT_EQ(recorder.all(), withoutSequences(kAnsiScript, "m"));
 }
 
 struct ColourCase {
