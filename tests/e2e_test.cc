@@ -34,13 +34,12 @@ std::string frame(int column = 0, std::string_view text = "") {
 
 // The header of area 1 "Utilities" titled "MY BBS" with 3 files of 1,247,911 bytes.
 std::string utilitiesHeader() {
-  return crlfLines({rule('\xD6', '\xB7'), frame(36, "MY BBS"),
-                    frame(26, "File Area # 1 - Utilities"),
-                    " \xBA    3 Files" + std::string(42, ' ') + "    1,247,911 Bytes  \xBA",
-                    rule('\xC7', '\xB6'),
-                    " \xBA Name          Size      Date  Description" + std::string(32, ' ') +
-                        "\xBA",
-                    rule('\xD3', '\xBD')});
+  return crlfLines(
+      {rule('\xD6', '\xB7'), frame(36, "MY BBS"), frame(26, "File Area # 1 - Utilities"),
+       " \xBA    3 Files" + std::string(42, ' ') + "    1,247,911 Bytes  \xBA",
+       rule('\xC7', '\xB6'),
+       " \xBA Name          Size      Date  Description" + std::string(32, ' ') + "\xBA",
+       rule('\xD3', '\xBD')});
 }
 
 // kelvato1 finds its module through PATH, where an install puts it too.
@@ -53,9 +52,8 @@ class ProgramTest : public ::testing::TestWithParam<std::string> {
     ProgramRun how;
     how.program = GetParam();
     how.arguments = std::move(arguments);
-    how.environment = {{"SFPATH", "C:\\SF"},
-                       {"KELVATO_DRIVE_C", board.root().string()},
-                       {"PATH", kPath}};
+    how.environment = {
+        {"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", board.root().string()}, {"PATH", kPath}};
     how.directory = board.root().string();
     how.signal = signal;
     how.signalAfterMs = afterMs;
@@ -81,13 +79,14 @@ TEST_P(ProgramTest, FirstAndSecondRunByteForByte) {
   EXPECT_EQ(board.read("FILES/UTIL/SFFILES.BBS"), rewritten);
   EXPECT_EQ(board.read("FILES/UTIL/sffiles.bak"), kUtilitiesList);
   EXPECT_FALSE(board.exists("FILES/UTIL/sffiles.bbs")) << "the existing name is kept";
-  const std::string progress = "Area # 1 -  Utilities" + std::string(23, ' ') +
-                               "Files:   3   Bytes:    1,247,911\n";
-  EXPECT_NE(first.output.find("Reading SFFAREA.DAT And Processing SFFILES.BBS(s)...\n\n" +
-                              progress + "\nTotal file areas      :   1 \n"
-                                         "Total number Of Files :       3\n"
-                                         "Total Number Of Bytes :     1,247,911\n\n"),
-            std::string::npos)
+  const std::string progress =
+      "Area # 1 -  Utilities" + std::string(23, ' ') + "Files:   3   Bytes:    1,247,911\n";
+  EXPECT_NE(
+      first.output.find("Reading SFFAREA.DAT And Processing SFFILES.BBS(s)...\n\n" + progress +
+                        "\nTotal file areas      :   1 \n"
+                        "Total number Of Files :       3\n"
+                        "Total Number Of Bytes :     1,247,911\n\n"),
+      std::string::npos)
       << first.output;
   EXPECT_EQ(first.output.find('\x1B'), std::string::npos) << "plain output has no escapes";
 
@@ -175,8 +174,8 @@ TEST_P(ProgramTest, InterruptedRunLeavesEveryListWhole) {
   EXPECT_TRUE(list == kUtilitiesList || list.find(utilitiesHeader().substr(0, 10)) == 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, ::testing::Values(std::string(KELVATO1_PATH),
-                                                            std::string(KELVATO2_PATH)),
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest,
+                         ::testing::Values(std::string(KELVATO1_PATH), std::string(KELVATO2_PATH)),
                          [](const auto& param) {
                            return std::filesystem::path(param.param).filename().string();
                          });

@@ -22,7 +22,8 @@ std::string slurp(const std::string& path) {
   return text.str();
 }
 
-[[noreturn]] void startChild(const ProgramRun& run, const std::string& out, const std::string& err) {
+[[noreturn]] void startChild(const ProgramRun& run, const std::string& out,
+                             const std::string& err) {
   int in = open("/dev/null", O_RDONLY);
   int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

@@ -66,17 +66,20 @@ class Board {
 
   std::uint32_t size(int kind) {
     switch (kind) {
-      case 0: return 10 + next(990);              // under 1,000 bytes
-      case 1: return 1'000'000 + next(8'999'999);  // a million and more
-      default: return 1'000 + next(999'000);
+      case 0:
+        return 10 + next(990);  // under 1,000 bytes
+      case 1:
+        return 1'000'000 + next(8'999'999);  // a million and more
+      default:
+        return 1'000 + next(999'000);
     }
   }
 
  private:
   static constexpr const char* kExtensions[] = {"ZIP", "ARJ", "TXT", "LZH", "EXE"};
   static constexpr std::uint32_t kExtensionCount = 5;
-  static constexpr const char* kWords[] = {"Utility", "Game",   "Text",  "Archive", "Viewer",
-                                           "Driver",  "Editor", "Demo",  "Source",  "Font"};
+  static constexpr const char* kWords[] = {"Utility", "Game",   "Text", "Archive", "Viewer",
+                                           "Driver",  "Editor", "Demo", "Source",  "Font"};
   static constexpr std::uint32_t kWordCount = 10;
   std::mt19937 random_;
 };
@@ -128,8 +131,8 @@ int generate(const Options& options) {
     const fs::path dir = options.root / "FILES" / folder;
     fs::create_directories(dir);
     if (area == kMissingArea) continue;
-    writeList(board, display ? sf / "DISPLAY" / ("SFFILES." + std::to_string(area))
-                             : dir / "SFFILES.BBS",
+    writeList(board,
+              display ? sf / "DISPLAY" / ("SFFILES." + std::to_string(area)) : dir / "SFFILES.BBS",
               area, options.entries);
   }
   std::printf("KELVATO_DRIVE_C=%s\nSFPATH=C:\\SF\n", fs::absolute(options.root).c_str());
@@ -148,9 +151,12 @@ int main(int argc, char** argv) {
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     const long value = std::strtol(argv[i + 1], nullptr, 10);
-    if (flag == "--areas") options.areas = static_cast<int>(value);
-    else if (flag == "--entries") options.entries = value;
-    else if (flag == "--seed") options.seed = static_cast<std::uint32_t>(value);
+    if (flag == "--areas")
+      options.areas = static_cast<int>(value);
+    else if (flag == "--entries")
+      options.entries = value;
+    else if (flag == "--seed")
+      options.seed = static_cast<std::uint32_t>(value);
     else {
       std::fprintf(stderr, "unknown option %s\n", flag.c_str());
       return 2;

@@ -59,8 +59,8 @@ typedef struct kelvato_rt_table {
 
   int (*terminal_clear)(void* host, uint8_t foreground, uint8_t background,
                         kelvato_rt_status* status);
-  int (*terminal_text)(void* host, int column, const char* bytes, size_t size,
-                       uint8_t foreground, uint8_t background, kelvato_rt_status* status);
+  int (*terminal_text)(void* host, int column, const char* bytes, size_t size, uint8_t foreground,
+                       uint8_t background, kelvato_rt_status* status);
   int (*terminal_line_end)(void* host, kelvato_rt_status* status);
   int (*terminal_flush)(void* host, kelvato_rt_status* status);
   void (*terminal_finish)(void* host);

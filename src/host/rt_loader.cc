@@ -34,11 +34,11 @@ std::optional<RtModule> loadModule(const std::string& path, std::string& reason)
   } else if (table == nullptr) {
     reason = path + ": " KELVATO_RT_ENTRY " gave no table";
   } else if (table->abi_version != KELVATO_RT_ABI_VERSION) {
-    reason = path + ": ABI version " + std::to_string(table->abi_version) + ", this program needs " +
-             std::to_string(KELVATO_RT_ABI_VERSION);
+    reason = path + ": ABI version " + std::to_string(table->abi_version) +
+             ", this program needs " + std::to_string(KELVATO_RT_ABI_VERSION);
   } else if (table->table_size != sizeof(kelvato_rt_table)) {
-    reason = path + ": table of " + std::to_string(table->table_size) + " bytes, this program needs " +
-             std::to_string(sizeof(kelvato_rt_table));
+    reason = path + ": table of " + std::to_string(table->table_size) +
+             " bytes, this program needs " + std::to_string(sizeof(kelvato_rt_table));
   } else {
     return std::optional<RtModule>(std::in_place, handle, table);
   }

@@ -35,7 +35,8 @@ int guarded(kelvato_rt_status* status, Work&& work) noexcept {
   } catch (const std::exception& error) {
     report(status, static_cast<int>(FailureKind::kIo), 0, error.what());
   } catch (...) {
-    report(status, static_cast<int>(FailureKind::kIo), 0, "unknown failure in the run-time support");
+    report(status, static_cast<int>(FailureKind::kIo), 0,
+           "unknown failure in the run-time support");
   }
   return 1;
 }
@@ -48,9 +49,8 @@ void destroy(void* host) { delete static_cast<Host*>(host); }
 
 int openForReading(void* host, const char* path, size_t size, void** file,
                    kelvato_rt_status* status) {
-  return guarded(status, [&] {
-    *file = hostOf(host).openForReading(std::string_view(path, size)).release();
-  });
+  return guarded(
+      status, [&] { *file = hostOf(host).openForReading(std::string_view(path, size)).release(); });
 }
 
 int createForWriting(void* host, const char* path, size_t size, void** file,
@@ -60,8 +60,7 @@ int createForWriting(void* host, const char* path, size_t size, void** file,
   });
 }
 
-int fileRead(void*, void* file, char* buffer, size_t size, size_t* got,
-             kelvato_rt_status* status) {
+int fileRead(void*, void* file, char* buffer, size_t size, size_t* got, kelvato_rt_status* status) {
   return guarded(status, [&] { *got = fileOf(file).read(buffer, size); });
 }
 
@@ -129,11 +128,30 @@ int64_t localTimeOfDayMicros(void* host) { return hostOf(host).localTimeOfDayMic
 void sleepFor(void* host, double seconds) { hostOf(host).sleepFor(seconds); }
 int pendingSignal(void* host) { return hostOf(host).pendingSignal(); }
 
-constexpr kelvato_rt_table kTable = {
-    KELVATO_RT_ABI_VERSION, sizeof(kelvato_rt_table), create, destroy, openForReading,
-    createForWriting, fileRead, fileReadAt, fileWrite, fileSync, fileClose, fileRelease,
-    environment, commandLineText, terminalClear, terminalText, terminalLineEnd, terminalFlush,
-    terminalFinish, startTone, monotonicSeconds, localTimeOfDayMicros, sleepFor, pendingSignal};
+constexpr kelvato_rt_table kTable = {KELVATO_RT_ABI_VERSION,
+                                     sizeof(kelvato_rt_table),
+                                     create,
+                                     destroy,
+                                     openForReading,
+                                     createForWriting,
+                                     fileRead,
+                                     fileReadAt,
+                                     fileWrite,
+                                     fileSync,
+                                     fileClose,
+                                     fileRelease,
+                                     environment,
+                                     commandLineText,
+                                     terminalClear,
+                                     terminalText,
+                                     terminalLineEnd,
+                                     terminalFlush,
+                                     terminalFinish,
+                                     startTone,
+                                     monotonicSeconds,
+                                     localTimeOfDayMicros,
+                                     sleepFor,
+                                     pendingSignal};
 
 }  // namespace
 

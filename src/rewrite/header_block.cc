@@ -65,8 +65,8 @@ std::string columnTitlesLine() {
 
 void placeText(std::string& line, int start, int length, std::string_view text) {
   if (start < 1 || start > kHeaderWidth || length < 0) {
-    raiseFailure(FailureKind::kIllegalCall, "text cannot be placed at column " +
-                                                std::to_string(start) + " of a header line");
+    raiseFailure(FailureKind::kIllegalCall,
+                 "text cannot be placed at column " + std::to_string(start) + " of a header line");
   }
   const std::size_t count = std::min({static_cast<std::size_t>(length),
                                       static_cast<std::size_t>(kHeaderWidth + 1 - start),

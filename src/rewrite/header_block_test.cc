@@ -32,7 +32,8 @@ TEST(HeaderBlock, SevenLinesByteForByte) {
   EXPECT_EQ(lines[2], framed(28, "File Area # 12 - Games"));
   EXPECT_EQ(lines[3], " \xBA    7 Files" + std::string(42, ' ') + "    1,234,567 Bytes  \xBA");
   EXPECT_EQ(lines[4], rule('\xC7', '\xB6'));
-  EXPECT_EQ(lines[5], " \xBA Name          Size      Date  Description" + std::string(32, ' ') + "\xBA");
+  EXPECT_EQ(lines[5],
+            " \xBA Name          Size      Date  Description" + std::string(32, ' ') + "\xBA");
   EXPECT_EQ(lines[6], rule('\xD3', '\xBD'));
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 77u) << i;
 }
@@ -48,8 +49,8 @@ TEST(HeaderBlock, CountsLineShapes) {
     std::string line;
   } cases[] = {
       {1, 0, " \xBA    1 Files" + std::string(42, ' ') + std::string(12, ' ') + "0 Bytes  \xBA"},
-      {12345, 10, " \xBA%12,345 Files" + std::string(42, ' ') + std::string(11, ' ') +
-                      "10 Bytes  \xBA"},
+      {12345, 10,
+       " \xBA%12,345 Files" + std::string(42, ' ') + std::string(11, ' ') + "10 Bytes  \xBA"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(headerBlockLines("", 1, "", c.files, c.bytes)[3], c.line) << c.files;
@@ -61,8 +62,8 @@ TEST(CentreText, StartColumnByLength) {
   struct Case {
     std::size_t length;
     int start;
-  } cases[] = {{1, 38},  {6, 36},  {10, 34}, {11, 34}, {13, 32}, {17, 30}, {29, 24},
-               {72, 3},  {73, 2},  {75, 2},  {76, 1},  {80, 1},  {100, 11}, {232, 77}};
+  } cases[] = {{1, 38}, {6, 36}, {10, 34}, {11, 34}, {13, 32}, {17, 30},  {29, 24},
+               {72, 3}, {73, 2}, {75, 2},  {76, 1},  {80, 1},  {100, 11}, {232, 77}};
   for (const Case& c : cases) {
     std::string line = frame();
     const std::string text(c.length, 'x');

@@ -52,7 +52,8 @@ TEST_F(ProcessAreaTest, BacksUpCountsAndRewritesUnderAHeader) {
   EXPECT_EQ(state.counts.areaFiles, 2);
   EXPECT_EQ(state.counts.areaBytes, 12345 + 1234567);
   EXPECT_EQ(file(kBackup), original);
-  EXPECT_EQ(file(kList), header("MY BBS", 3, "Utilities", 2, 1246912) + crlfLines({kBig, kMore, kHuge}));
+  EXPECT_EQ(file(kList),
+            header("MY BBS", 3, "Utilities", 2, 1246912) + crlfLines({kBig, kMore, kHuge}));
   EXPECT_EQ(host.openFiles, 0);
 }
 
@@ -62,7 +63,8 @@ TEST_F(ProcessAreaTest, SecondRunReplacesTheHeaderAndKeepsTheEntries) {
   const std::string once = file(kList);
   process(kUtilities, "OTHER TITLE");
   EXPECT_EQ(file(kBackup), once);
-  EXPECT_EQ(file(kList), header("OTHER TITLE", 2, "Utilities", 1, 12345) + crlfLines({kBig, kMore}));
+  EXPECT_EQ(file(kList),
+            header("OTHER TITLE", 2, "Utilities", 1, 12345) + crlfLines({kBig, kMore}));
 }
 
 TEST_F(ProcessAreaTest, FirstLineAnEntryDropsNothing) {

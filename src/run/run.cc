@@ -109,10 +109,10 @@ int endUnrouted(Console& console, const Failure& failure) {
   try {
     const Screen& screen = console.screen();
     if (screen.column != 1 || screen.pending) console.printEmptyLine();
-    console.printText(interrupted ? "KELVATO interrupted (signal " +
-                                        std::to_string(failure.signal()) +
-                                        "); every list is whole, stopping."
-                                  : "KELVATO stopped: " + failure.message(),
+    console.printText(interrupted
+                          ? "KELVATO interrupted (signal " + std::to_string(failure.signal()) +
+                                "); every list is whole, stopping."
+                          : "KELVATO stopped: " + failure.message(),
                       LineEnd::kYes);
   } catch (const std::exception&) {
     // The console itself is failing; the exit status still tells.

@@ -91,7 +91,8 @@ TEST_F(RunTest, ListMissingStaysArmedAfterASkippedArea) {
   long firstReadAfterSkip = 0;
   for (std::size_t i = 0; i < clean.operationLog.size() && !firstReadAfterSkip; ++i) {
     if (clean.operationLog[i] == "openForReading") ++opens;
-    if (opens == 3 && clean.operationLog[i] == "readAt") firstReadAfterSkip = static_cast<long>(i) + 1;
+    if (opens == 3 && clean.operationLog[i] == "readAt")
+      firstReadAfterSkip = static_cast<long>(i) + 1;
   }
   ASSERT_GT(firstReadAfterSkip, 0);
   host.failAtOperation = firstReadAfterSkip;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,9 +44,30 @@ struct ToneLog {
   double startedAt;  // monotonic seconds
 };
 
+/// How much of what was written survives a power cut.
+enum class PowerCutModel {
+  /// Only what was synced survives: a file keeps the content of its last
+  /// sync(); one created and never synced is gone; one emptied by
+  /// createForWriting keeps its old content until its next sync().
+  kLastSynced,
+  /// Metadata is journaled at once, data only at sync(): every file opened by
+  /// createForWriting since its last sync() exists and is empty.
+  kTruncationsFirst,
+  /// Every write reached the disk, in order, but the run stopped mid-way.
+  kWritesLanded,
+};
+
+/// Thrown by every host operation from the power cut on; not a Failure, so
+/// no route takes it. The run may swallow it while unwinding; `poweredOff`
+/// tells that the cut happened.
+struct PowerCut : std::exception {
+  const char* what() const noexcept override { return "power cut"; }
+};
+
 /// A host in memory: files in a map keyed by their DOS path exactly as the
 /// program forms it, a clock that advances when slept on, a log of tones,
-/// and injectable failures by path or by the n-th operation.
+/// injectable failures by path or by the n-th operation, a disk that fills
+/// up, and a record of what has been made durable, for power cuts.
 class FakeHost : public Host {
  public:
   FakeHost();
@@ -65,6 +88,17 @@ class FakeHost : public Host {
 
   /// Counts one host operation and raises the injected failure when its turn has come.
   void operation(const char* what);
+  /// The same for an operation on the file at `path`, which is logged beside it.
+  void operation(const char* what, std::string_view path);
+
+  /// How many of `size` bytes the disk takes now (the rest would not fit).
+  std::size_t roomFor(std::size_t size) const;
+  /// Notes that createForWriting is emptying (or creating) the file at `path`.
+  void noteCreated(const std::string& path);
+  /// Notes that the file at `path` has been synced: its content is durable.
+  void noteSynced(const std::string& path);
+  /// The files as they would be found after a power cut now, under `model`.
+  std::map<std::string, std::string> filesAfterPowerCut(PowerCutModel model) const;
 
   std::map<std::string, std::string> files;
   std::set<std::string> unopenable;  // paths whose every open fails
@@ -77,17 +111,41 @@ class FakeHost : public Host {
   std::vector<ToneLog> tones;
   int signal = 0;
 
-  long operations = 0;      // host operations so far
+  long operations = 0;                    // host operations so far
   std::vector<std::string> operationLog;  // the name of each, in order
-  long failAtOperation = 0;  // the 1-based operation that fails; 0 = none
-  long signalAtOperation = 0;  // the operation at which `signalToSend` arrives; 0 = none
+  long failAtOperation = 0;               // the 1-based operation that fails; 0 = none
+  long signalAtOperation = 0;             // the operation at which `signalToSend` arrives; 0 = none
   int signalToSend = 15;
-  int openFiles = 0;        // files open right now
+  int openFiles = 0;                        // files open right now
+  std::vector<std::string> operationPaths;  // beside operationLog: the file's path, or ""
+
+  // A full disk: a write that does not fit writes what does, then fails
+  // like ENOSPC. -1 = no limit.
+  long diskFullAfterBytes = -1;         // total bytes all writes together may put
+  long diskCapacity = -1;               // total size all files together may reach
+  long bytesWritten = 0;                // by all writes so far
+  std::vector<std::size_t> writeSizes;  // the size asked of each write, in order
+
+  // A power cut: at the operation's turn, and before it takes effect, the
+  // files become what survives under `powerCutModel`, and this and every
+  // later operation throws PowerCut. 0 = no cut.
+  long powerCutAtOperation = 0;
+  PowerCutModel powerCutModel = PowerCutModel::kLastSynced;
+  bool poweredOff = false;
 
   FakeTerminal& fakeTerminal() { return terminal_; }
 
  private:
+  /// What the disk holds of a file that has been written since the run began.
+  struct Durable {
+    std::optional<std::string> synced;  // content as last synced; none = no entry
+    bool createdSinceSync = false;
+  };
+
+  void cutPower();
+
   FakeTerminal terminal_;
+  std::map<std::string, Durable> durable_;  // files untouched by writing are all durable
 };
 
 }  // namespace kelvato::testing
