@@ -17,17 +17,23 @@ CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKE
   -DKELVATO_TESTS=OFF >/dev/null
 cmake --build "$dir" --target area_file_fuzz lines_fuzz format_fuzz run_fuzz
 
+status=0
 for target in area_file_fuzz lines_fuzz format_fuzz run_fuzz; do
   corpus="$dir/corpus/$target"
-  mkdir -p "$corpus"
+  artifacts="$dir/artifacts/$target/"
+  mkdir -p "$corpus" "$artifacts"
   cp -n fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
   echo "== $target: $seconds s"
-  mkdir -p "$dir/artifacts"
-  "$dir/$target" -artifact_prefix="$dir/artifacts/" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 "$corpus" 2>&1 | grep -E "stat::number_of_executed_units|ERROR|SUMMARY|crash-" || true
-  # A crash leaves a crash-* file and a non-zero status; fail the run on either.
-  if [ -n "$(ls -A "$dir/artifacts")" ]; then
-    echo "fuzzing $target found a failure:"; ls "$dir/artifacts"
-    exit 1
+  if ! "$dir/fuzz/$target" -artifact_prefix="$artifacts" -max_total_time="$seconds" \
+      -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" \
+      >"$dir/$target.log" 2>&1; then
+    status=1
+  fi
+  grep -E "stat::number_of_executed_units|ERROR|SUMMARY" "$dir/$target.log" || true
+  if [ -n "$(ls -A "$artifacts")" ]; then
+    echo "fuzzing $target found a failure:"
+    ls "$artifacts"
+    status=1
   fi
 done
+exit $status
