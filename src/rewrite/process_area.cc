@@ -20,13 +20,6 @@ void checkInterrupted(Host& host) {
   if (int signal = host.pendingSignal()) raiseInterrupted(signal);
 }
 
-void countEntry(AreaCounts& counts, std::string_view line) {
-  if (!isFileEntry(line)) return;
-  counts.areaFiles += 1;
-  // The sum is formed in double and rounded once to single precision.
-  counts.areaBytes = static_cast<float>(static_cast<double>(counts.areaBytes) + sizeValue(line));
-}
-
 /// Copies the list into the backup, counting its entries; false when the
 /// list holds no file entry line at all.
 bool countPass(Host& host, TextInput& list, TextOutput& backup, AreaCounts& counts) {
@@ -35,9 +28,12 @@ bool countPass(Host& host, TextInput& list, TextOutput& backup, AreaCounts& coun
   while (!list.atEnd()) {
     checkInterrupted(host);
     list.readLine(line);
-    found = found || isFileEntry(line);
     backup.writeLine(line);
-    if (found) countEntry(counts, line);
+    if (!isFileEntry(line)) continue;
+    found = true;
+    counts.areaFiles += 1;
+    // The sum is formed in double and rounded once to single precision.
+    counts.areaBytes = static_cast<float>(static_cast<double>(counts.areaBytes) + sizeValue(line));
   }
   backup.close();
   list.close();
