@@ -63,18 +63,26 @@ std::optional<std::string> translateDosPath(std::string_view dosPath, const Path
   if (dosPath.find('\0') != std::string_view::npos) return std::nullopt;
   std::string hostPath;
   std::string_view rest = dosPath;
+  bool fromDrive = false;
   if (rest.size() >= 2 && rest[1] == ':' && isAsciiLetter(rest[0])) {
     hostPath = lookups.driveDirectory(asciiUpper(rest[0]));
     if (hostPath.empty()) return std::nullopt;
     rest.remove_prefix(2);
+    fromDrive = true;
   } else if (!rest.empty() && isSeparator(rest[0])) {
     hostPath = "/";
   }
+  std::ptrdiff_t depth = 0;  // names below the drive's directory
   for (std::string_view component : splitComponents(rest)) {
+    // A drive's root has no parent, as on DOS: a climb above it stays there
+    // rather than leaving the directory the drive stands for.
+    if (component == ".." && fromDrive && depth == 0) continue;
     if (component == "." || component == "..") {
+      depth -= component == "..";
       hostPath = joinHostPath(hostPath, component);
       continue;
     }
+    ++depth;
     const std::string directory = hostPath.empty() ? "." : hostPath;
     hostPath =
         joinHostPath(hostPath, matchComponent(component, lookups.directoryEntries(directory)));

@@ -66,6 +66,10 @@ TEST_F(DosPathTest, DrivesAndSeparators) {
       {"d:util\\", scratch_.path() + "/FILES/Util"},
       {"C:", scratch_.path()},
       {"C:\\FILES\\..\\files\\.\\util", scratch_.path() + "/FILES/../FILES/./Util"},
+      // The drive's root has no parent: a climb above it stays at the root.
+      {"C:\\..\\files\\util", util},
+      {"C:\\FILES\\..\\..\\..\\FILES", scratch_.path() + "/FILES/../FILES"},
+      {"d:..\\util", scratch_.path() + "/FILES/Util"},
       {"C:\\FILES\\UTIL\\new.LST", util + "/new.LST"},  // to be created: as formed
       {"C:\\NOWHERE\\Sffiles.Bbs", scratch_.path() + "/NOWHERE/Sffiles.Bbs"},
   };
