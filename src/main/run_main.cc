@@ -1,0 +1,25 @@
+#include "main/run_main.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "host/rt_host.h"
+#include "run/exit_status.h"
+#include "run/run.h"
+
+namespace kelvato {
+
+int runMain(const kelvato_rt_table& table, int argc, char** argv, const char* programName) {
+  try {
+    auto host = makeRtHost(table, argc, argv);
+    const int status = runProgram(*host);
+    host->terminal().finish();
+    return status;
+  } catch (const std::exception& error) {
+    // Only the host's own start can get here; the run reports its failures itself.
+    std::fprintf(stderr, "%s: %s\n", programName, error.what());
+    return kExitFailed;
+  }
+}
+
+}  // namespace kelvato
