@@ -1,6 +1,7 @@
 #include "host/dos_path.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -83,6 +84,11 @@ std::optional<std::string> translateDosPath(std::string_view dosPath, const Path
       continue;
     }
     ++depth;
+    const std::string exact = joinHostPath(hostPath, component);
+    if (lookups.entryExists && lookups.entryExists(exact)) {
+      hostPath = exact;  // an exact match wins, no need to read the directory
+      continue;
+    }
     const std::string directory = hostPath.empty() ? "." : hostPath;
     hostPath =
         joinHostPath(hostPath, matchComponent(component, lookups.directoryEntries(directory)));
@@ -101,12 +107,19 @@ std::vector<std::string> listHostDirectory(const std::string& hostDirectory) {
   return names;
 }
 
+bool hostEntryExists(const std::string& hostPath) {
+  struct stat info;
+  return lstat(hostPath.c_str(), &info) == 0;
+}
+
 std::string driveDirectoryFromEnvironment(char letter) {
   const std::string name = std::string(kDriveVariablePrefix) + letter;
   const char* value = std::getenv(name.c_str());
   return value != nullptr ? std::string(value) : std::string();
 }
 
-PathLookups hostPathLookups() { return {driveDirectoryFromEnvironment, listHostDirectory}; }
+PathLookups hostPathLookups() {
+  return {driveDirectoryFromEnvironment, listHostDirectory, hostEntryExists};
+}
 
 }  // namespace kelvato

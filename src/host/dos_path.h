@@ -15,6 +15,9 @@ struct PathLookups {
   std::function<std::string(char letter)> driveDirectory;
   /// The entry names of host directory `hostDirectory`; empty when it cannot be read.
   std::function<std::vector<std::string>(const std::string& hostDirectory)> directoryEntries;
+  /// Whether host path `hostPath` names an existing entry. Optional: it
+  /// spares listing a directory when a name matches exactly, as most do.
+  std::function<bool(const std::string& hostPath)> entryExists;
 };
 
 /// The host path that DOS-style `dosPath` names: "\" and "/" separate,
@@ -33,6 +36,9 @@ std::string matchComponent(std::string_view component, const std::vector<std::st
 /// The entry names of a real host directory ("." and ".." left out); empty
 /// when it cannot be read.
 std::vector<std::string> listHostDirectory(const std::string& hostDirectory);
+
+/// Whether a real host entry of that path exists (a dangling link counts).
+bool hostEntryExists(const std::string& hostPath);
 
 /// The host directory that `KELVATO_DRIVE_<letter>` names; empty when unset.
 std::string driveDirectoryFromEnvironment(char letter);

@@ -92,13 +92,28 @@ TEST_F(DosPathTest, PathsThatNameNoHostFile) {
 }
 
 // Without a drive or leading separator the lookups start at ".".
+// Names that exist as written are taken without reading their directory, so
+// a board of many areas does not list its files folder once per open.
+TEST(DosPathRelativeTest, ExactNamesNeedNoDirectoryListing) {
+  std::vector<std::string> asked;
+  PathLookups lookups{[](char) { return std::string("/bbs"); },
+                      [&asked](const std::string& directory) {
+                        asked.push_back(directory);
+                        return std::vector<std::string>{"SFFILES.BBS"};
+                      },
+                      [](const std::string& path) { return path != "/bbs/FILES/sffiles.bbs"; }};
+  EXPECT_EQ(translateDosPath("C:\\FILES\\sffiles.bbs", lookups), "/bbs/FILES/SFFILES.BBS");
+  EXPECT_EQ(asked, (std::vector<std::string>{"/bbs/FILES"}));
+}
+
 TEST(DosPathRelativeTest, StartsAtTheCurrentDirectory) {
   std::vector<std::string> asked;
   PathLookups lookups{[](char) { return std::string(); },
                       [&asked](const std::string& directory) {
                         asked.push_back(directory);
                         return std::vector<std::string>{"Area", "list.txt"};
-                      }};
+                      },
+                      {}};
   EXPECT_EQ(translateDosPath("AREA\\LIST.TXT", lookups), "Area/list.txt");
   EXPECT_EQ(asked, (std::vector<std::string>{".", "Area"}));
   EXPECT_EQ(translateDosPath("", lookups), "");

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <glob.h>
 #include <linux/input.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -65,12 +67,21 @@ std::unique_ptr<PcSpeaker> PcSpeaker::open() {
 }
 
 PcSpeaker::PcSpeaker(int fd) : fd_(fd) {
+  // The thread starts with the terminating signals blocked, so they always
+  // reach the main thread and cut its sleep short.
+  sigset_t terminating;
+  sigset_t previous;
+  sigemptyset(&terminating);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&terminating, signal);
+  pthread_sigmask(SIG_BLOCK, &terminating, &previous);
   try {
     thread_ = std::thread([this] { switchOffAtDeadlines(); });
   } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::close(fd_);
     throw;
   }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 PcSpeaker::~PcSpeaker() {

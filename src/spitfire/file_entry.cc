@@ -46,9 +46,21 @@ bool hasSmallSizeLayout(std::string_view line) {
 bool isFileEntry(std::string_view line) { return hasSeparator(line) || hasSmallSizeLayout(line); }
 
 double sizeValue(std::string_view line) {
-  std::string field(line.substr(std::min(line.size(), kSizeFieldStart), kSizeFieldWidth));
-  std::erase(field, kThousands);
-  return readBasicNumber(field);
+  const std::string_view field =
+      line.substr(std::min(line.size(), kSizeFieldStart), kSizeFieldWidth);
+  // Almost every size is digits, blanks and separators: read those in place.
+  // Nine such bytes hold at most nine digits, so the sum is exact.
+  if (std::all_of(field.begin(), field.end(),
+                  [](char byte) { return isDigit(byte) || byte == ' ' || byte == kThousands; })) {
+    double value = 0;
+    for (char byte : field) {
+      if (isDigit(byte)) value = value * 10 + (byte - '0');
+    }
+    return value;
+  }
+  std::string text(field);
+  std::erase(text, kThousands);
+  return readBasicNumber(text);
 }
 
 }  // namespace kelvato

@@ -39,7 +39,7 @@ void TextInput::readLine(std::string& line) {
         std::find_if(first, buffer_.begin() + static_cast<std::ptrdiff_t>(end_), isControlByte);
     if (stop != first) {
       // Plain bytes are taken as a run, not one at a time.
-      line.append(first, stop);
+      line.append(&*first, static_cast<std::size_t>(stop - first));
       next_ = static_cast<std::size_t>(stop - buffer_.begin());
       afterTextLf = false;
       continue;

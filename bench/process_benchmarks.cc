@@ -1,0 +1,98 @@
+// The real kelvato2 (and kelvato1) as a child process, pauses and all.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "bench/bench_paths.h"
+#include "bench/child_process.h"
+#include "bench/registry.h"
+
+namespace kelvato::bench {
+
+namespace {
+
+constexpr double kKibPerMib = 1024;
+constexpr int kPauseRuns = 3;
+constexpr int kStartupRuns = 30;
+// A small board, to show what the memory is when the lists are not large.
+const BoardShape kSmallBoard{10, 100};
+
+// kelvato1 finds its module beside it through PATH.
+ChildCommand programCommand(const std::filesystem::path& program, const Board& board) {
+  ChildCommand command{{program.string(), "BENCHMARK", "BOARD"}, board.environment()};
+  const char* path = std::getenv("PATH");
+  command.environment.emplace_back(
+      "PATH", program.parent_path().string() + (path != nullptr ? std::string(":") + path : ""));
+  return command;
+}
+
+void benchmarkMemory(benchmark::State& state, BoardShape shape) {
+  try {
+    const Board& board = preparedBoard(shape);
+    ChildUsage usage;
+    for (auto _ : state) {
+      usage = runChild(programCommand(kKelvato2, board));
+      state.SetIterationTime(usage.wallSeconds);
+    }
+    if (usage.exitStatus != 0) state.SkipWithError("kelvato2 did not end with status 0");
+    state.counters["VmHWM_MiB"] = static_cast<double>(usage.peakResidentKib) / kKibPerMib;
+    state.counters["maxrss_MiB"] = static_cast<double>(usage.maxResidentKib) / kKibPerMib;
+    state.counters["list_MB"] = static_cast<double>(board.listBytes) / 1e6;
+    state.counters["cpu_s"] = usage.cpuSeconds;
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+
+void benchmarkPauses(benchmark::State& state) {
+  try {
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+      const ChildUsage usage = runChild(programCommand(kKelvato2, emptyBoard()));
+      if (usage.exitStatus != 0) state.SkipWithError("kelvato2 did not end with status 0");
+      state.SetIterationTime(usage.wallSeconds);
+      cpuSeconds += usage.cpuSeconds;
+    }
+    state.counters["cpu_ms"] =
+        benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+
+void benchmarkStartup(benchmark::State& state, std::filesystem::path program) {
+  try {
+    for (auto _ : state) {
+      state.SetIterationTime(secondsToFirstLine(programCommand(program, emptyBoard())));
+    }
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+
+}  // namespace
+
+void registerProcessBenchmarks() {
+  for (const BoardShape& shape : {kSmallBoard, kThousandAreas, kLargeList}) {
+    benchmark::RegisterBenchmark(("memory/kelvato2/" + shape.name()).c_str(), benchmarkMemory,
+                                 shape)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+  }
+  benchmark::RegisterBenchmark("pause/kelvato2/empty", benchmarkPauses)
+      ->Iterations(kPauseRuns)
+      ->UseManualTime()
+      ->Unit(benchmark::kSecond);
+  for (const std::filesystem::path& program : {kKelvato2, kKelvato1}) {
+    benchmark::RegisterBenchmark(("startup/" + program.filename().string()).c_str(),
+                                 benchmarkStartup, program)
+        ->Iterations(kStartupRuns)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
+}  // namespace kelvato::bench
