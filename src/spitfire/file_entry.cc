@@ -49,18 +49,18 @@ double sizeValue(std::string_view line) {
   const std::string_view field =
       line.substr(std::min(line.size(), kSizeFieldStart), kSizeFieldWidth);
   // Almost every size is digits, blanks and separators: read those in place.
-  // Nine such bytes hold at most nine digits, so the sum is exact.
-  if (std::all_of(field.begin(), field.end(),
-                  [](char byte) { return isDigit(byte) || byte == ' ' || byte == kThousands; })) {
-    double value = 0;
-    for (char byte : field) {
-      if (isDigit(byte)) value = value * 10 + (byte - '0');
+  // Nine bytes hold at most nine digits, so the sum is exact.
+  double value = 0;
+  for (char byte : field) {
+    if (isDigit(byte)) {
+      value = value * 10 + (byte - '0');
+    } else if (byte != ' ' && byte != kThousands) {
+      std::string text(field);
+      std::erase(text, kThousands);
+      return readBasicNumber(text);
     }
-    return value;
   }
-  std::string text(field);
-  std::erase(text, kThousands);
-  return readBasicNumber(text);
+  return value;
 }
 
 }  // namespace kelvato

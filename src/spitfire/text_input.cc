@@ -1,6 +1,11 @@
 #include "spitfire/text_input.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 
 namespace kelvato {
 
@@ -14,6 +19,26 @@ constexpr char kCtrlZ = '\x1A';
 
 bool isControlByte(char byte) {
   return byte == kNul || byte == kLf || byte == kCr || byte == kCtrlZ;
+}
+
+/// The first NUL, LF, CR or Ctrl-Z in [first, last), or `last`. All four
+/// are below 0x1B and almost no text is, so blocks of bytes that hold none
+/// below it are passed over whole; the rest is looked at byte by byte.
+const char* findControlByte(const char* first, const char* last) {
+#if defined(__SSE2__)
+  const __m128i highestOfInterest = _mm_set1_epi8(kCtrlZ);
+  while (last - first >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+    // A byte is at most 0x1A exactly when its unsigned minimum with 0x1A is itself.
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highestOfInterest), block);
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(low)); mask != 0; mask &= mask - 1) {
+      const char* candidate = first + std::countr_zero(mask);
+      if (isControlByte(*candidate)) return candidate;  // else a tab or the like
+    }
+    first += 16;
+  }
+#endif
+  return std::find_if(first, last, isControlByte);
 }
 
 }  // namespace
@@ -33,20 +58,21 @@ void TextInput::readLine(std::string& line) {
   if (ended_) return;
   takeEndingLf();
   bool afterTextLf = false;  // a CR right after an LF of the text is text too
-  while (skipNuls()) {
-    const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(next_);
-    const auto stop =
-        std::find_if(first, buffer_.begin() + static_cast<std::ptrdiff_t>(end_), isControlByte);
+  for (;;) {
+    if (next_ == end_ && !fill()) break;
+    const char* first = buffer_.data() + next_;
+    const char* stop = findControlByte(first, buffer_.data() + end_);
     if (stop != first) {
       // Plain bytes are taken as a run, not one at a time.
-      line.append(&*first, static_cast<std::size_t>(stop - first));
-      next_ = static_cast<std::size_t>(stop - buffer_.begin());
+      line.append(first, static_cast<std::size_t>(stop - first));
+      next_ += static_cast<std::size_t>(stop - first);
       afterTextLf = false;
       continue;
     }
     const char byte = *first;
     if (byte == kCtrlZ) break;
     ++next_;
+    if (byte == kNul) continue;  // dropped, as if it were not there
     if (byte == kCr && !afterTextLf) {
       pendingLf_ = true;
       return;
