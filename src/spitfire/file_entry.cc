@@ -1,6 +1,7 @@
 #include "spitfire/file_entry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "spitfire/basic_number.h"
@@ -50,17 +51,17 @@ double sizeValue(std::string_view line) {
       line.substr(std::min(line.size(), kSizeFieldStart), kSizeFieldWidth);
   // Almost every size is digits, blanks and separators: read those in place.
   // Nine bytes hold at most nine digits, so the sum is exact.
-  double value = 0;
+  std::uint32_t value = 0;
   for (char byte : field) {
     if (isDigit(byte)) {
-      value = value * 10 + (byte - '0');
+      value = value * 10 + static_cast<std::uint32_t>(byte - '0');
     } else if (byte != ' ' && byte != kThousands) {
       std::string text(field);
       std::erase(text, kThousands);
       return readBasicNumber(text);
     }
   }
-  return value;
+  return static_cast<double>(value);
 }
 
 }  // namespace kelvato

@@ -48,6 +48,10 @@ TextInput::TextInput(Host& host, std::string_view dosPath)
 
 bool TextInput::atEnd() {
   if (ended_) return true;
+  // The usual case: the last line's ending is all taken and text follows.
+  if (!pendingLf_ && next_ < end_ && buffer_[next_] != kNul && buffer_[next_] != kCtrlZ) {
+    return false;
+  }
   takeEndingLf();
   ended_ = !skipNuls() || buffer_[next_] == kCtrlZ;
   return ended_;
@@ -67,14 +71,20 @@ void TextInput::readLine(std::string& line) {
       line.append(first, static_cast<std::size_t>(stop - first));
       next_ += static_cast<std::size_t>(stop - first);
       afterTextLf = false;
-      continue;
+      if (next_ == end_) continue;
     }
-    const char byte = *first;
+    const char byte = buffer_[next_];
     if (byte == kCtrlZ) break;
     ++next_;
     if (byte == kNul) continue;  // dropped, as if it were not there
     if (byte == kCr && !afterTextLf) {
-      pendingLf_ = true;
+      // The LF of CR LF is taken at once when it is at hand; past the
+      // buffer's end or behind NULs it is looked for when reading goes on.
+      if (next_ < end_ && buffer_[next_] != kNul) {
+        next_ += buffer_[next_] == kLf;
+      } else {
+        pendingLf_ = true;
+      }
       return;
     }
     line += byte;

@@ -23,10 +23,12 @@ class TextOutput {
   void close();
 
  private:
+  void append(std::string_view bytes);
   void drain();
 
   std::unique_ptr<HostFile> file_;
-  std::string buffer_;
+  std::string buffer_;  // a fixed block; the first `used_` bytes are pending
+  std::size_t used_ = 0;
 };
 
 }  // namespace kelvato
