@@ -23,11 +23,10 @@ void checkInterrupted(Host& host) {
 /// Copies the list into the backup, counting its entries; false when the
 /// list holds no file entry line at all.
 bool countPass(Host& host, TextInput& list, TextOutput& backup, AreaCounts& counts) {
-  std::string line;
   bool found = false;
   while (!list.atEnd()) {
     checkInterrupted(host);
-    list.readLine(line);
+    const std::string_view line = list.readLine();
     backup.writeLine(line);
     if (!isFileEntry(line)) continue;
     found = true;
@@ -43,11 +42,10 @@ bool countPass(Host& host, TextInput& list, TextOutput& backup, AreaCounts& coun
 /// Writes the header and every line of the backup from its first entry on.
 void rewritePass(Host& host, TextInput& backup, TextOutput& list, const RunState& state,
                  std::string_view name, std::string_view commandTitle) {
-  std::string line;
   bool found = false;
   while (!backup.atEnd()) {
     checkInterrupted(host);
-    backup.readLine(line);
+    const std::string_view line = backup.readLine();
     if (!found && isFileEntry(line)) {
       found = true;
       writeHeaderBlock(list, commandTitle, state.totals.areaNumber, name, state.counts.areaFiles,

@@ -57,9 +57,12 @@ bool TextInput::atEnd() {
   return ended_;
 }
 
-void TextInput::readLine(std::string& line) {
+std::string_view TextInput::readLine() {
+  std::string_view plain;
+  if (readPlainLine(plain)) return plain;
+  std::string& line = line_;
   line.clear();
-  if (ended_) return;
+  if (ended_) return line;
   takeEndingLf();
   bool afterTextLf = false;  // a CR right after an LF of the text is text too
   for (;;) {
@@ -85,12 +88,26 @@ void TextInput::readLine(std::string& line) {
       } else {
         pendingLf_ = true;
       }
-      return;
+      return line;
     }
     line += byte;
     afterTextLf = byte == kLf;
   }
   ended_ = true;
+  return line;
+}
+
+// Most lines are plain text ended by CR LF, wholly inside the buffer: when
+// the first byte that matters is that CR, the line is taken in one step.
+bool TextInput::readPlainLine(std::string_view& line) {
+  if (ended_ || pendingLf_ || next_ >= end_) return false;
+  const char* first = buffer_.data() + next_;
+  const char* last = buffer_.data() + end_;
+  const char* stop = findControlByte(first, last);
+  if (last - stop < 2 || stop[0] != kCr || stop[1] != kLf) return false;
+  line = std::string_view(first, static_cast<std::size_t>(stop - first));
+  next_ += static_cast<std::size_t>(stop - first) + 2;
+  return true;
 }
 
 void TextInput::close() { file_->close(); }

@@ -24,14 +24,21 @@ class TextInput {
   /// once true it stays true.
   bool atEnd();
 
-  /// Reads the next line into `line` (without its ending). A line of any
-  /// length is read whole. Call only while atEnd() is false.
-  void readLine(std::string& line);
+  /// Reads the next line (without its ending). A line of any length is read
+  /// whole. The view is good until the next call on this input. Call only
+  /// while atEnd() is false.
+  std::string_view readLine();
+
+  /// The same, copied into `line`.
+  void readLine(std::string& line) { line.assign(readLine()); }
 
   /// Closes the file; raises Failure when closing fails.
   void close();
 
  private:
+  /// Takes the next line when it is plain text ended by CR LF within the
+  /// buffer, as a view of the buffer; false, having taken nothing, otherwise.
+  bool readPlainLine(std::string_view& line);
   /// Refills the buffer with one host read; false at the physical end.
   bool fill();
   /// Drops NUL bytes up to the next byte that counts; false at the physical end.
@@ -46,6 +53,7 @@ class TextInput {
   bool physicalEnd_ = false;  // the host has reported the end of the file
   bool pendingLf_ = false;    // the last line ended in CR; an LF may follow
   bool ended_ = false;
+  std::string line_;  // a line that is not plain, or not wholly in the buffer
 };
 
 }  // namespace kelvato
