@@ -97,6 +97,25 @@ TEST_P(ProgramTest, FirstAndSecondRunByteForByte) {
   EXPECT_EQ(second.output, first.output);
 }
 
+// Started with standard output closed, the console must not land in the
+// files that would otherwise take its descriptor.
+TEST_P(ProgramTest, ClosedStandardOutputKeepsTheConsoleOutOfTheFiles) {
+  areas({areaRecord("Utilities", "C:\\FILES\\UTIL\\")});
+  board.write("FILES/UTIL/SFFILES.BBS", kUtilitiesList);
+  ProgramRun how;
+  how.program = GetParam();
+  how.arguments = {"my", "bbs"};
+  how.environment = {
+      {"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", board.root().string()}, {"PATH", kPath}};
+  how.directory = board.root().string();
+  how.closeStandardOutput = true;
+  ProgramResult result = runProgram(how);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(board.read("FILES/UTIL/SFFILES.BBS"),
+            utilitiesHeader() + crlfLines({kSmall, kBig, kMore, kHuge}));
+  EXPECT_EQ(board.read("FILES/UTIL/sffiles.bak"), kUtilitiesList);
+}
+
 TEST_P(ProgramTest, ListsWithoutEntriesAndDisplayLists) {
   areas({areaRecord("Empty", "C:\\E\\"), areaRecord("Banner", "C:\\B\\"),
          areaRecord("Shown", "C:\\IGNORED\\", 1)});

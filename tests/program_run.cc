@@ -29,6 +29,7 @@ std::string slurp(const std::string& path) {
   int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
   if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(126);
+  if (run.closeStandardOutput) close(1);
   std::vector<std::string> envText;
   for (const auto& [name, value] : run.environment) envText.push_back(name + "=" + value);
   std::vector<char*> argv{const_cast<char*>(run.program.c_str())};

@@ -22,6 +22,7 @@ struct ProgramRun {
   std::string directory;
   int signal = 0;
   int signalAfterMs = 0;
+  bool closeStandardOutput = false;  // start it with descriptor 1 closed
 };
 
 /// Runs the program to its end with standard input from /dev/null and

@@ -1,8 +1,10 @@
 #include "host/posix_host.h"
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -41,6 +43,17 @@ std::string joinArguments(int argc, char** argv) {
     text += argv[i];
   }
   return text;
+}
+
+/// Started with standard input, output or error closed, the first files the
+/// program opens would take their numbers, and the console would be written
+/// into a list or its backup. /dev/null holds any of them that is closed.
+void holdStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = open("/dev/null", O_RDWR);
+    if (held >= 0 && held != fd) close(held);  // the number was taken meanwhile
+  }
 }
 
 class PosixHost : public Host {
@@ -109,6 +122,7 @@ void PosixHost::startTone(double hertz, double seconds) {
 }  // namespace
 
 std::unique_ptr<Host> makePosixHost(int argc, char** argv) {
+  holdStandardDescriptors();
   installSignalHandlers();
   return std::make_unique<PosixHost>(argc, argv);
 }
