@@ -43,6 +43,44 @@ std::string joinHostPath(const std::string& base, std::string_view name) {
   return base + "/" + std::string(name);
 }
 
+/// The components in walking order, without climbs above a drive's root:
+/// that root has no parent, as on DOS, so a climb above it stays there
+/// rather than leaving the directory the drive stands for.
+std::vector<std::string_view> componentsToWalk(std::string_view path, bool fromDrive) {
+  std::vector<std::string_view> components;
+  std::ptrdiff_t depth = 0;  // names below the drive's directory
+  for (std::string_view component : splitComponents(path)) {
+    if (component == ".." && fromDrive && depth == 0) continue;
+    if (component == "..") {
+      --depth;
+    } else if (component != ".") {
+      ++depth;
+    }
+    components.push_back(component);
+  }
+  return components;
+}
+
+std::string asciiUpperCopy(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = asciiUpper(c);
+  return upper;
+}
+
+/// The name in host directory `hostPath` that `component` names (see
+/// matchComponent), reading the directory only when it must.
+std::string matchInDirectory(const std::string& hostPath, std::string_view component,
+                             const PathLookups& lookups) {
+  if (lookups.entryExists) {
+    if (lookups.entryExists(joinHostPath(hostPath, component))) return std::string(component);
+    // The capitals are the smallest spelling by byte order, so when no exact
+    // match exists they are the match, as names copied from DOS mostly are.
+    const std::string upper = asciiUpperCopy(component);
+    if (upper != component && lookups.entryExists(joinHostPath(hostPath, upper))) return upper;
+  }
+  return matchComponent(component, lookups.directoryEntries(hostPath.empty() ? "." : hostPath));
+}
+
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
@@ -73,25 +111,18 @@ std::optional<std::string> translateDosPath(std::string_view dosPath, const Path
   } else if (!rest.empty() && isSeparator(rest[0])) {
     hostPath = "/";
   }
-  std::ptrdiff_t depth = 0;  // names below the drive's directory
-  for (std::string_view component : splitComponents(rest)) {
-    // A drive's root has no parent, as on DOS: a climb above it stays there
-    // rather than leaving the directory the drive stands for.
-    if (component == ".." && fromDrive && depth == 0) continue;
-    if (component == "." || component == "..") {
-      depth -= component == "..";
-      hostPath = joinHostPath(hostPath, component);
-      continue;
-    }
-    ++depth;
-    const std::string exact = joinHostPath(hostPath, component);
-    if (lookups.entryExists && lookups.entryExists(exact)) {
-      hostPath = exact;  // an exact match wins, no need to read the directory
-      continue;
-    }
-    const std::string directory = hostPath.empty() ? "." : hostPath;
-    hostPath =
-        joinHostPath(hostPath, matchComponent(component, lookups.directoryEntries(directory)));
+  const std::vector<std::string_view> components = componentsToWalk(rest, fromDrive);
+  if (lookups.entryExists) {
+    // Most paths name an entry exactly as written: then every name along
+    // them matches exactly, and one look settles the whole path.
+    std::string literal = hostPath;
+    for (std::string_view component : components) literal = joinHostPath(literal, component);
+    if (lookups.entryExists(literal)) return literal;
+  }
+  for (std::string_view component : components) {
+    const bool dots = component == "." || component == "..";
+    hostPath = joinHostPath(hostPath, dots ? std::string(component)
+                                           : matchInDirectory(hostPath, component, lookups));
   }
   return hostPath;
 }

@@ -16,7 +16,8 @@ struct PathLookups {
   /// The entry names of host directory `hostDirectory`; empty when it cannot be read.
   std::function<std::vector<std::string>(const std::string& hostDirectory)> directoryEntries;
   /// Whether host path `hostPath` names an existing entry. Optional: it
-  /// spares listing a directory when a name matches exactly, as most do.
+  /// spares listing a directory when a name matches exactly or in capitals,
+  /// as most do.
   std::function<bool(const std::string& hostPath)> entryExists;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,19 @@ class DosPathTest : public ::testing::Test {
   PathLookups lookups_;
 };
 
-TEST_F(DosPathTest, DrivesAndSeparators) {
+// The same answers whether names are looked up or every directory is read.
+class DosPathLookupTest : public DosPathTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    DosPathTest::SetUp();
+    if (GetParam()) lookups_.entryExists = hostEntryExists;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Lookups, DosPathLookupTest, ::testing::Bool(),
+                         [](const auto& param) { return param.param ? "Looked" : "Listed"; });
+
+TEST_P(DosPathLookupTest, DrivesAndSeparators) {
   const std::string util = scratch_.path() + "/FILES/Util";
   struct Case {
     std::string dosPath;
@@ -72,8 +85,19 @@ TEST_F(DosPathTest, DrivesAndSeparators) {
       {"d:..\\util", scratch_.path() + "/FILES/Util"},
       {"C:\\FILES\\UTIL\\new.LST", util + "/new.LST"},  // to be created: as formed
       {"C:\\NOWHERE\\Sffiles.Bbs", scratch_.path() + "/NOWHERE/Sffiles.Bbs"},
+      {"C:\\FILES\\UTIL\\SFFILES.BBS\\x", util + "/SFFILES.BBS/x"},  // a file is no directory
+      {"C:\\FILES\\Util\\sffiles.BAK", util + "/sffiles.bak"},
   };
   for (const Case& c : cases) EXPECT_EQ(translate(c.dosPath), c.expected) << c.dosPath;
+}
+
+TEST_P(DosPathLookupTest, CapitalsAreNotTakenOverAnExactName) {
+  scratch_.writeFile("FILES/Util/Mixed.txt", "");
+  scratch_.writeFile("FILES/Util/MIXED.TXT", "");
+  scratch_.writeFile("FILES/Util/mixed.TXT", "");
+  const std::string util = scratch_.path() + "/FILES/Util/";
+  EXPECT_EQ(translate("C:\\FILES\\Util\\Mixed.txt"), util + "Mixed.txt");
+  EXPECT_EQ(translate("C:\\FILES\\Util\\mixed.txt"), util + "MIXED.TXT");
 }
 
 TEST_F(DosPathTest, LeadingSeparatorStartsAtTheRoot) {
@@ -91,21 +115,48 @@ TEST_F(DosPathTest, PathsThatNameNoHostFile) {
   }
 }
 
-// Without a drive or leading separator the lookups start at ".".
-// Names that exist as written are taken without reading their directory, so
-// a board of many areas does not list its files folder once per open.
-TEST(DosPathRelativeTest, ExactNamesNeedNoDirectoryListing) {
-  std::vector<std::string> asked;
-  PathLookups lookups{[](char) { return std::string("/bbs"); },
-                      [&asked](const std::string& directory) {
-                        asked.push_back(directory);
-                        return std::vector<std::string>{"SFFILES.BBS"};
-                      },
-                      [](const std::string& path) { return path != "/bbs/FILES/sffiles.bbs"; }};
-  EXPECT_EQ(translateDosPath("C:\\FILES\\sffiles.bbs", lookups), "/bbs/FILES/SFFILES.BBS");
-  EXPECT_EQ(asked, (std::vector<std::string>{"/bbs/FILES"}));
+// Names that exist as written, or in capitals as DOS wrote them, are taken
+// without reading their directory, so a board of many areas does not list
+// its files folder once per open.
+TEST(DosPathLookupCountTest, DirectoriesAreReadOnlyWhenNoSpellingIsAtHand) {
+  const std::set<std::string> existing = {"/bbs", "/bbs/FILES", "/bbs/FILES/SFFILES.BBS",
+                                          "/bbs/FILES/sffiles.bak", "/bbs/FILES/Mixed.Txt"};
+  struct Case {
+    const char* dosPath;
+    const char* expected;
+    std::vector<std::string> looked;  // in order
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"C:\\FILES\\sffiles.bak", "/bbs/FILES/sffiles.bak", {"/bbs/FILES/sffiles.bak"}, {}},
+      {"C:\\FILES\\sffiles.bbs",
+       "/bbs/FILES/SFFILES.BBS",
+       {"/bbs/FILES/sffiles.bbs", "/bbs/FILES", "/bbs/FILES/sffiles.bbs", "/bbs/FILES/SFFILES.BBS"},
+       {}},
+      {"C:\\FILES\\mixed.txt",
+       "/bbs/FILES/Mixed.Txt",
+       {"/bbs/FILES/mixed.txt", "/bbs/FILES", "/bbs/FILES/mixed.txt", "/bbs/FILES/MIXED.TXT"},
+       {"/bbs/FILES"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> looked;
+    std::vector<std::string> listed;
+    PathLookups lookups{[](char) { return std::string("/bbs"); },
+                        [&listed](const std::string& directory) {
+                          listed.push_back(directory);
+                          return std::vector<std::string>{"SFFILES.BBS", "sffiles.bak",
+                                                          "Mixed.Txt"};
+                        },
+                        [&](const std::string& path) {
+                          looked.push_back(path);
+                          return existing.count(path) > 0;
+                        }};
+    EXPECT_EQ(translateDosPath(c.dosPath, lookups), c.expected) << c.dosPath;
+    EXPECT_EQ(looked, c.looked) << c.dosPath;
+    EXPECT_EQ(listed, c.listed) << c.dosPath;
+  }
 }
 
+// Without a drive or leading separator the lookups start at ".".
 TEST(DosPathRelativeTest, StartsAtTheCurrentDirectory) {
   std::vector<std::string> asked;
   PathLookups lookups{[](char) { return std::string(); },

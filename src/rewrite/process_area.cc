@@ -8,6 +8,7 @@
 #include "rewrite/progress_line.h"
 #include "rewrite/restore_list.h"
 #include "spitfire/file_entry.h"
+#include "spitfire/plain_lines.h"
 #include "spitfire/text_input.h"
 #include "spitfire/text_output.h"
 
@@ -21,36 +22,70 @@ void checkInterrupted(Host& host) {
 }
 
 /// Copies the list into the backup, counting its entries; false when the
-/// list holds no file entry line at all.
+/// list holds no file entry line at all. Runs of plain lines are copied as
+/// blocks; the rest goes line by line through the list rules.
 bool countPass(Host& host, TextInput& list, TextOutput& backup, AreaCounts& counts) {
   bool found = false;
-  while (!list.atEnd()) {
-    checkInterrupted(host);
-    const std::string_view line = list.readLine();
-    backup.writeLine(line);
-    if (!isFileEntry(line)) continue;
+  const auto count = [&](std::string_view line) {
+    if (!isFileEntry(line)) return;
     found = true;
     counts.areaFiles += 1;
     // The sum is formed in double and rounded once to single precision.
     counts.areaBytes = static_cast<float>(static_cast<double>(counts.areaBytes) + sizeValue(line));
+  };
+  while (!list.atEnd()) {
+    checkInterrupted(host);
+    const std::string_view bytes = list.buffered();
+    PlainLines lines(bytes);
+    for (std::string_view line; lines.next(line);) count(line);
+    if (lines.taken() > 0) {
+      backup.write(bytes.substr(0, lines.taken()));
+      list.skip(lines.taken());
+      continue;
+    }
+    const std::string_view line = list.readLine();
+    backup.writeLine(line);
+    count(line);
   }
   backup.close();
   list.close();
   return found;
 }
 
-/// Writes the header and every line of the backup from its first entry on.
+/// Writes the header and every line of the backup from its first entry on,
+/// plain runs again as blocks.
 void rewritePass(Host& host, TextInput& backup, TextOutput& list, const RunState& state,
                  std::string_view name, std::string_view commandTitle) {
   bool found = false;
+  // True when `line` is the first entry, once the header is written for it.
+  const auto startsEntries = [&](std::string_view line) {
+    if (found || !isFileEntry(line)) return false;
+    found = true;
+    writeHeaderBlock(list, commandTitle, state.totals.areaNumber, name, state.counts.areaFiles,
+                     state.counts.areaBytes);
+    return true;
+  };
   while (!backup.atEnd()) {
     checkInterrupted(host);
-    const std::string_view line = backup.readLine();
-    if (!found && isFileEntry(line)) {
-      found = true;
-      writeHeaderBlock(list, commandTitle, state.totals.areaNumber, name, state.counts.areaFiles,
-                       state.counts.areaBytes);
+    const std::string_view bytes = backup.buffered();
+    std::size_t from = 0;  // where the run's part to be kept starts
+    std::size_t taken = 0;
+    if (found) {
+      taken = plainLinesLength(bytes);
+    } else {
+      PlainLines lines(bytes);
+      for (std::string_view line; lines.next(line);) {
+        if (startsEntries(line)) from = static_cast<std::size_t>(line.data() - bytes.data());
+      }
+      taken = lines.taken();
     }
+    if (taken > 0) {
+      if (found) list.write(bytes.substr(from, taken - from));
+      backup.skip(taken);
+      continue;
+    }
+    const std::string_view line = backup.readLine();
+    startsEntries(line);
     if (found) list.writeLine(line);
   }
   list.close();

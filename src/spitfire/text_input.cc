@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <bit>
 
+#include "spitfire/plain_lines.h"
+
 namespace kelvato {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr char kNul = '\0';
 constexpr char kLf = '\n';
 constexpr char kCr = '\r';
@@ -44,7 +45,7 @@ const char* findControlByte(const char* first, const char* last) {
 }  // namespace
 
 TextInput::TextInput(Host& host, std::string_view dosPath)
-    : file_(host.openForReading(dosPath)), buffer_(kBufferSize) {}
+    : file_(host.openForReading(dosPath)) {}
 
 bool TextInput::atEnd() {
   if (ended_) return true;
@@ -97,16 +98,17 @@ std::string_view TextInput::readLine() {
   return line;
 }
 
-// Most lines are plain text ended by CR LF, wholly inside the buffer: when
-// the first byte that matters is that CR, the line is taken in one step.
+std::string_view TextInput::buffered() const {
+  if (ended_ || pendingLf_) return {};
+  return std::string_view(buffer_.data() + next_, end_ - next_);
+}
+
+// Most lines are plain text ended by CR LF, wholly inside the buffer: such a
+// line is taken in one step.
 bool TextInput::readPlainLine(std::string_view& line) {
-  if (ended_ || pendingLf_ || next_ >= end_) return false;
-  const char* first = buffer_.data() + next_;
-  const char* last = buffer_.data() + end_;
-  const char* stop = findControlByte(first, last);
-  if (last - stop < 2 || stop[0] != kCr || stop[1] != kLf) return false;
-  line = std::string_view(first, static_cast<std::size_t>(stop - first));
-  next_ += static_cast<std::size_t>(stop - first) + 2;
+  PlainLines lines(buffered());
+  if (!lines.next(line)) return false;
+  skip(lines.taken());
   return true;
 }
 
@@ -115,7 +117,7 @@ void TextInput::close() { file_->close(); }
 bool TextInput::fill() {
   if (physicalEnd_) return false;
   next_ = 0;
-  end_ = std::min(file_->read(buffer_.data(), buffer_.size()), buffer_.size());
+  end_ = std::min(file_->read(buffer_.data(), IoBlock::kSize), IoBlock::kSize);
   physicalEnd_ = end_ == 0;
   return !physicalEnd_;
 }
@@ -123,10 +125,10 @@ bool TextInput::fill() {
 bool TextInput::skipNuls() {
   for (;;) {
     if (next_ == end_ && !fill()) return false;
-    const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(next_);
-    const auto last = buffer_.begin() + static_cast<std::ptrdiff_t>(end_);
-    const auto found = std::find_if(first, last, [](char byte) { return byte != kNul; });
-    next_ = static_cast<std::size_t>(found - buffer_.begin());
+    const char* first = buffer_.data() + next_;
+    const char* last = buffer_.data() + end_;
+    const char* found = std::find_if(first, last, [](char byte) { return byte != kNul; });
+    next_ = static_cast<std::size_t>(found - buffer_.data());
     if (found != last) return true;
   }
 }

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "host/host.h"
+#include "spitfire/io_block.h"
 
 namespace kelvato {
 
@@ -32,6 +32,14 @@ class TextInput {
   /// The same, copied into `line`.
   void readLine(std::string& line) { line.assign(readLine()); }
 
+  /// The bytes read ahead from the start of the next line, to be taken as
+  /// they stand (see PlainLines); good until the next call on this input.
+  /// Call only while atEnd() is false; never empty then.
+  std::string_view buffered() const;
+
+  /// Takes the first `size` bytes of buffered(), which must end a line.
+  void skip(std::size_t size) { next_ += size; }
+
   /// Closes the file; raises Failure when closing fails.
   void close();
 
@@ -47,7 +55,7 @@ class TextInput {
   void takeEndingLf();
 
   std::unique_ptr<HostFile> file_;
-  std::vector<char> buffer_;
+  IoBlock buffer_;
   std::size_t next_ = 0;
   std::size_t end_ = 0;
   bool physicalEnd_ = false;  // the host has reported the end of the file

@@ -8,17 +8,18 @@ namespace kelvato {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kBufferSize = IoBlock::kSize;
 constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
 TextOutput::TextOutput(Host& host, std::string_view dosPath)
-    : file_(host.createForWriting(dosPath)), buffer_(kBufferSize, '\0') {}
+    : file_(host.createForWriting(dosPath)) {}
 
 void TextOutput::writeLine(std::string_view line) {
-  if (!file_) raiseFailure(FailureKind::kIllegalCall, "a line written after its file was closed");
+  requireOpen();
   if (used_ + line.size() + kLineEnd.size() <= kBufferSize) {
+    // The usual short line: one copy, no drain.
     char* at = buffer_.data() + used_;
     std::memcpy(at, line.data(), line.size());
     at[line.size()] = '\r';
@@ -26,15 +27,23 @@ void TextOutput::writeLine(std::string_view line) {
     used_ += line.size() + kLineEnd.size();
     return;
   }
-  drain();
-  // A line that would not fit an empty buffer goes out as it stands, so the
-  // buffer never grows past its size.
-  if (line.size() + kLineEnd.size() > kBufferSize) {
-    file_->write(line.data(), line.size());
-  } else {
-    append(line);
+  write(line);
+  write(kLineEnd);
+}
+
+void TextOutput::write(std::string_view bytes) {
+  requireOpen();
+  // Fills the block to the brim before writing it out, so the file is
+  // written in whole blocks whatever the lines are, and the buffer never grows.
+  while (used_ + bytes.size() > kBufferSize) {
+    const std::size_t fits = kBufferSize - used_;
+    std::memcpy(buffer_.data() + used_, bytes.data(), fits);
+    used_ += fits;
+    bytes.remove_prefix(fits);
+    drain();
   }
-  append(kLineEnd);
+  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
 }
 
 void TextOutput::close() {
@@ -45,9 +54,8 @@ void TextOutput::close() {
   file_.reset();
 }
 
-void TextOutput::append(std::string_view bytes) {
-  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
-  used_ += bytes.size();
+void TextOutput::requireOpen() const {
+  if (!file_) raiseFailure(FailureKind::kIllegalCall, "a line written after its file was closed");
 }
 
 void TextOutput::drain() {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "spitfire/io_block.h"
 
 namespace kelvato {
 
@@ -18,16 +19,19 @@ class TextOutput {
   /// Writes the line's bytes, then CR LF. Never wraps or cuts.
   void writeLine(std::string_view line);
 
+  /// Writes the bytes as they stand: whole lines with their endings.
+  void write(std::string_view bytes);
+
   /// Writes out the buffer, makes the file durable on stable storage and
   /// closes it; raises Failure when any of that fails.
   void close();
 
  private:
-  void append(std::string_view bytes);
+  void requireOpen() const;
   void drain();
 
   std::unique_ptr<HostFile> file_;
-  std::string buffer_;  // a fixed block; the first `used_` bytes are pending
+  IoBlock buffer_;  // the first `used_` bytes are pending
   std::size_t used_ = 0;
 };
 

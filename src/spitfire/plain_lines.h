@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace kelvato {
+
+/// Splits a run of bytes into the whole plain lines at its front: text
+/// holding no NUL, CR, LF or Ctrl-Z, each ended by CR LF. The list rules
+/// leave such lines exactly as they stand, so a run of them can be copied as
+/// one block; anything else stops the run and is left to the line reader.
+/// Passes over sixteen bytes at a time and looks only at control bytes.
+class PlainLines {
+ public:
+  /// `bytes` must outlive this object.
+  explicit PlainLines(std::string_view bytes) : bytes_(bytes) {}
+
+  /// Takes the next plain line (without its ending); false, taking nothing,
+  /// once the next line is not plain or not whole within the bytes.
+  bool next(std::string_view& line);
+
+  /// How many bytes the lines taken so far cover, their endings included.
+  std::size_t taken() const { return taken_; }
+
+ private:
+  bool stop();
+
+  std::string_view bytes_;
+  std::size_t taken_ = 0;    // the start of the next line
+  std::size_t scanned_ = 0;  // the end of the bytes looked at so far
+  std::size_t chunk_ = 0;    // where the bits of `low_` count from
+  unsigned low_ = 0;         // bytes of the chunk below 0x1B not looked at yet
+};
+
+/// The bytes of the whole plain lines at the front of `bytes`.
+std::size_t plainLinesLength(std::string_view bytes);
+
+}  // namespace kelvato
