@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <span>
 
 namespace kelvato {
 
@@ -68,11 +69,11 @@ std::string asciiUpperCopy(std::string_view text) {
 }
 
 /// The name in host directory `hostPath` that `component` names (see
-/// matchComponent), reading the directory only when it must.
-std::string matchInDirectory(const std::string& hostPath, std::string_view component,
-                             const PathLookups& lookups) {
+/// matchComponent) when it is not there as written, reading the directory
+/// only when it must.
+std::string matchOtherSpelling(const std::string& hostPath, std::string_view component,
+                               const PathLookups& lookups) {
   if (lookups.entryExists) {
-    if (lookups.entryExists(joinHostPath(hostPath, component))) return std::string(component);
     // The capitals are the smallest spelling by byte order, so when no exact
     // match exists they are the match, as names copied from DOS mostly are.
     const std::string upper = asciiUpperCopy(component);
@@ -112,17 +113,31 @@ std::optional<std::string> translateDosPath(std::string_view dosPath, const Path
     hostPath = "/";
   }
   const std::vector<std::string_view> components = componentsToWalk(rest, fromDrive);
-  if (lookups.entryExists) {
-    // Most paths name an entry exactly as written: then every name along
-    // them matches exactly, and one look settles the whole path.
-    std::string literal = hostPath;
-    for (std::string_view component : components) literal = joinHostPath(literal, component);
-    if (lookups.entryExists(literal)) return literal;
+  const auto exists = [&lookups](const std::string& path) {
+    return lookups.entryExists && lookups.entryExists(path);
+  };
+  if (lookups.entryExists && !components.empty()) {
+    // Most paths name an entry exactly as written, or are right but for the
+    // last name's case or existence: one or two looks settle them.
+    std::string directory = hostPath;
+    for (std::string_view component : std::span(components).first(components.size() - 1)) {
+      directory = joinHostPath(directory, component);
+    }
+    const std::string literal = joinHostPath(directory, components.back());
+    if (exists(literal)) return literal;
+    if (exists(directory)) {
+      const std::string_view last = components.back();
+      if (last == "." || last == "..") return literal;
+      return joinHostPath(directory, matchOtherSpelling(directory, last, lookups));
+    }
   }
   for (std::string_view component : components) {
-    const bool dots = component == "." || component == "..";
-    hostPath = joinHostPath(hostPath, dots ? std::string(component)
-                                           : matchInDirectory(hostPath, component, lookups));
+    const std::string exact = joinHostPath(hostPath, component);
+    if (component == "." || component == ".." || exists(exact)) {
+      hostPath = exact;
+    } else {
+      hostPath = joinHostPath(hostPath, matchOtherSpelling(hostPath, component, lookups));
+    }
   }
   return hostPath;
 }

@@ -130,12 +130,17 @@ TEST(DosPathLookupCountTest, DirectoriesAreReadOnlyWhenNoSpellingIsAtHand) {
       {"C:\\FILES\\sffiles.bak", "/bbs/FILES/sffiles.bak", {"/bbs/FILES/sffiles.bak"}, {}},
       {"C:\\FILES\\sffiles.bbs",
        "/bbs/FILES/SFFILES.BBS",
-       {"/bbs/FILES/sffiles.bbs", "/bbs/FILES", "/bbs/FILES/sffiles.bbs", "/bbs/FILES/SFFILES.BBS"},
+       {"/bbs/FILES/sffiles.bbs", "/bbs/FILES", "/bbs/FILES/SFFILES.BBS"},
        {}},
       {"C:\\FILES\\mixed.txt",
        "/bbs/FILES/Mixed.Txt",
-       {"/bbs/FILES/mixed.txt", "/bbs/FILES", "/bbs/FILES/mixed.txt", "/bbs/FILES/MIXED.TXT"},
+       {"/bbs/FILES/mixed.txt", "/bbs/FILES", "/bbs/FILES/MIXED.TXT"},
        {"/bbs/FILES"}},
+      {"C:\\files\\sffiles.bbs",
+       "/bbs/FILES/SFFILES.BBS",
+       {"/bbs/files/sffiles.bbs", "/bbs/files", "/bbs/files", "/bbs/FILES", "/bbs/FILES/sffiles.bbs",
+        "/bbs/FILES/SFFILES.BBS"},
+       {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> looked;

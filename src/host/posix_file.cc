@@ -137,13 +137,13 @@ class PendingFd {
 
 // Refuses anything but a regular file, then makes the descriptor blocking
 // again: it was opened non-blocking so that a FIFO could not hang the open.
-void checkRegularAndBlock(const PendingFd& fd, std::string_view dosPath) {
+// `openFlags` are the flags it was opened with.
+void checkRegularAndBlock(const PendingFd& fd, std::string_view dosPath, int openFlags) {
   struct stat status {};
   if (fstat(fd.get(), &status) != 0) raiseErrno(dosPath, errno);
   if (S_ISDIR(status.st_mode)) raiseErrno(dosPath, EISDIR);
   if (!S_ISREG(status.st_mode)) raiseIo(dosPath, kNotRegular);
-  const int flags = fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) raiseErrno(dosPath, errno);
+  if (fcntl(fd.get(), F_SETFL, openFlags & ~O_NONBLOCK) != 0) raiseErrno(dosPath, errno);
 }
 
 int openRetryingEintr(const std::string& hostPath, int flags, mode_t mode = 0) {
@@ -158,17 +158,19 @@ struct WriteOpen {
   bool created;
 };
 
-// Creating exclusively tells whether this open made the entry; an existing
-// target is opened without truncation so that it can be checked before it is
-// emptied, and a device is never truncated.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+constexpr int kWriteFlags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
+
+// An existing target, the usual case, is opened without truncation so that
+// it can be checked before it is emptied, and a device is never truncated.
+// Creating exclusively tells whether this open made the entry.
 WriteOpen openForWriting(const std::string& hostPath) {
-  constexpr int kWrite = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
-  int fd = openRetryingEintr(hostPath, kWrite | O_CREAT | O_EXCL, kCreateMode);
-  if (fd >= 0 || errno != EEXIST) return {fd, true};
-  fd = openRetryingEintr(hostPath, kWrite);
+  int fd = openRetryingEintr(hostPath, kWriteFlags);
   if (fd >= 0 || errno != ENOENT) return {fd, false};
-  // Gone again, or a dangling symbolic link: create it the ordinary way.
-  return {openRetryingEintr(hostPath, kWrite | O_CREAT, kCreateMode), true};
+  fd = openRetryingEintr(hostPath, kWriteFlags | O_CREAT | O_EXCL, kCreateMode);
+  if (fd >= 0 || errno != EEXIST) return {fd, true};
+  // A dangling symbolic link, or made meanwhile: open it the ordinary way.
+  return {openRetryingEintr(hostPath, kWriteFlags | O_CREAT, kCreateMode), true};
 }
 
 const std::string& requireHostPath(std::string_view dosPath,
@@ -182,9 +184,9 @@ const std::string& requireHostPath(std::string_view dosPath,
 std::unique_ptr<HostFile> openPosixFileForReading(std::string_view dosPath,
                                                   const std::optional<std::string>& hostPath) {
   const std::string& path = requireHostPath(dosPath, hostPath);
-  PendingFd fd(openRetryingEintr(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  PendingFd fd(openRetryingEintr(path, kReadFlags));
   if (fd.get() < 0) raiseErrno(dosPath, errno);
-  checkRegularAndBlock(fd, dosPath);
+  checkRegularAndBlock(fd, dosPath, kReadFlags);
   return std::make_unique<PosixFile>(fd.release(), std::string(dosPath), path, false);
 }
 
@@ -194,7 +196,7 @@ std::unique_ptr<HostFile> createPosixFileForWriting(std::string_view dosPath,
   const WriteOpen opened = openForWriting(path);
   PendingFd fd(opened.fd);
   if (fd.get() < 0) raiseErrno(dosPath, errno);
-  checkRegularAndBlock(fd, dosPath);
+  checkRegularAndBlock(fd, dosPath, kWriteFlags);
   if (!opened.created && ftruncate(fd.get(), 0) != 0) raiseErrno(dosPath, errno);
   return std::make_unique<PosixFile>(fd.release(), std::string(dosPath), path, opened.created);
 }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "errors/failure.h"
 #include "rewrite/header_block.h"
+#include "spitfire/file_entry.h"
+#include "spitfire/text_input.h"
 #include "test_support/board_text.h"
 #include "test_support/fake_host.h"
 
@@ -183,6 +187,49 @@ TEST_F(ProcessAreaTest, AFailureAtAnyOperationLosesNoList) {
       EXPECT_EQ(faulty.files[std::string(kBackup)], original) << k;
     }
     EXPECT_EQ(faulty.openFiles, 0) << k;
+  }
+}
+
+// Lists of many buffers' worth, plain runs broken now and then by bytes the
+// line rules change: the backup is the list's lines each ended by CR LF, and
+// the list is the header and those lines from the first entry on.
+TEST_F(ProcessAreaTest, LargeListsComeOutAsTheLineRulesSay) {
+  std::mt19937 random(11);
+  const std::string odd[] = {"\n", "\r", std::string(1, '\0'), "\n\r", "x\n", "\r\r\n"};
+  for (int round = 0; round < 6; ++round) {
+    std::string original;
+    for (int i = 0; original.size() < 200'000; ++i) {
+      if (i == 0 && round % 2 == 0) original += "banner\r\n";
+      original += random() % 3 == 0 ? kMore : entryLine("F" + std::to_string(i) + ".ZIP", "1,234");
+      original += random() % 500 == 0 ? odd[random() % std::size(odd)] : "\r\n";
+    }
+    if (round == 5) original += "\x1A" "after the end";
+    FakeHost fresh;
+    fresh.files[std::string(kList)] = original;
+    Console screen(fresh);
+    RunState run;
+    processArea(fresh, screen, run, kUtilities, "T");
+
+    FakeHost reader;
+    reader.files["LIST"] = original;
+    TextInput input(reader, "LIST");
+    std::string normalised;
+    std::string kept;
+    AreaCounts counts;
+    while (!input.atEnd()) {
+      const std::string line(input.readLine());
+      normalised += line + "\r\n";
+      if (isFileEntry(line)) {
+        counts.areaFiles += 1;
+        counts.areaBytes = static_cast<float>(counts.areaBytes + sizeValue(line));
+      }
+      if (counts.areaFiles > 0) kept += line + "\r\n";
+    }
+    EXPECT_EQ(fresh.files[std::string(kBackup)], normalised) << round;
+    EXPECT_EQ(fresh.files[std::string(kList)],
+              header("T", 1, "Utilities", counts.areaFiles, counts.areaBytes) + kept)
+        << round;
+    EXPECT_EQ(run.counts.areaFiles, counts.areaFiles) << round;
   }
 }
 

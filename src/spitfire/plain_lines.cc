@@ -17,61 +17,66 @@ constexpr char kLf = '\n';
 constexpr char kCr = '\r';
 constexpr char kCtrlZ = '\x1A';
 
-/// One bit per byte of [first, first + size), size at most 16, set for the
-/// bytes from 0x00 to 0x1A: the four control bytes and the rare tab or the
-/// like, which is plain text and is passed over.
-unsigned lowBytes(const char* first, std::size_t size) {
+/// One bit per byte of a chunk, for each kind of byte the rules look at.
+struct ChunkBits {
+  unsigned cr = 0;
+  unsigned lf = 0;
+  unsigned stops = 0;  // NUL and Ctrl-Z
+};
+
+/// The bits of [first, first + size), size 1 to 16.
+ChunkBits chunkBits(const char* first, std::size_t size) {
 #if defined(__SSE2__)
   if (size == kChunk) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
-    // A byte is at most 0x1A exactly when its unsigned minimum with 0x1A is itself.
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(kCtrlZ)), block);
-    return static_cast<unsigned>(_mm_movemask_epi8(low));
+    const auto bitsOf = [&block](char byte) {
+      return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(byte))));
+    };
+    return {bitsOf(kCr), bitsOf(kLf), bitsOf(kNul) | bitsOf(kCtrlZ)};
   }
 #endif
-  unsigned mask = 0;
+  ChunkBits bits;
   for (std::size_t i = 0; i < size; ++i) {
-    if (static_cast<unsigned char>(first[i]) <= static_cast<unsigned char>(kCtrlZ)) mask |= 1u << i;
+    const unsigned bit = 1u << i;
+    if (first[i] == kCr) bits.cr |= bit;
+    if (first[i] == kLf) bits.lf |= bit;
+    if (first[i] == kNul || first[i] == kCtrlZ) bits.stops |= bit;
   }
-  return mask;
+  return bits;
 }
 
 }  // namespace
 
 bool PlainLines::next(std::string_view& line) {
-  for (;;) {
-    while (low_ == 0) {
-      if (scanned_ == bytes_.size()) return false;  // what is left is not a whole line
-      chunk_ = scanned_;
-      const std::size_t size = std::min(kChunk, bytes_.size() - scanned_);
-      low_ = lowBytes(bytes_.data() + chunk_, size);
-      scanned_ += size;
-    }
-    const std::size_t at = chunk_ + static_cast<std::size_t>(std::countr_zero(low_));
-    low_ &= low_ - 1;
-    switch (bytes_[at]) {
-      case kCr:
-        if (at + 1 == bytes_.size() || bytes_[at + 1] != kLf) return stop();
-        line = bytes_.substr(taken_, at - taken_);
-        taken_ = at + 2;
-        return true;
-      case kLf:
-        // The LF of the CR LF just taken; any other LF is a line rule's business.
-        if (at + 1 == taken_) continue;
-        return stop();
-      case kNul:
-      case kCtrlZ:
-        return stop();
-      default:
-        continue;
-    }
+  while (lineEnds_ == 0) {
+    if (stopped_ || scanned_ == bytes_.size()) return false;  // what is left is not a whole line
+    takeChunk();
   }
+  const std::size_t lf = chunk_ + static_cast<std::size_t>(std::countr_zero(lineEnds_));
+  lineEnds_ &= lineEnds_ - 1;
+  line = bytes_.substr(taken_, lf - 1 - taken_);
+  taken_ = lf + 1;
+  return true;
 }
 
-bool PlainLines::stop() {
-  scanned_ = bytes_.size();
-  low_ = 0;
-  return false;
+// A chunk keeps the rules when it holds no NUL or Ctrl-Z and its LFs are
+// exactly the bytes after its CRs (the first byte after a CR that ended the
+// chunk before). Its LFs then end plain lines.
+void PlainLines::takeChunk() {
+  chunk_ = scanned_;
+  const std::size_t size = std::min(kChunk, bytes_.size() - scanned_);
+  scanned_ += size;
+  const ChunkBits bits = chunkBits(bytes_.data() + chunk_, size);
+  const unsigned inChunk = (1u << size) - 1;
+  const unsigned afterCr = ((bits.cr << 1) | crBefore_) & inChunk;
+  crBefore_ = (bits.cr >> (size - 1)) & 1u;
+  const unsigned broken = bits.stops | (bits.lf ^ afterCr);
+  lineEnds_ = bits.lf;
+  if (broken == 0) return;
+  // The lines ended before the first byte that breaks the rules are whole;
+  // nothing from that byte on is plain.
+  lineEnds_ &= (1u << std::countr_zero(broken)) - 1;
+  stopped_ = true;
 }
 
 std::size_t plainLinesLength(std::string_view bytes) {

@@ -9,7 +9,7 @@ namespace kelvato {
 /// holding no NUL, CR, LF or Ctrl-Z, each ended by CR LF. The list rules
 /// leave such lines exactly as they stand, so a run of them can be copied as
 /// one block; anything else stops the run and is left to the line reader.
-/// Passes over sixteen bytes at a time and looks only at control bytes.
+/// Looks at sixteen bytes at a time.
 class PlainLines {
  public:
   /// `bytes` must outlive this object.
@@ -23,13 +23,15 @@ class PlainLines {
   std::size_t taken() const { return taken_; }
 
  private:
-  bool stop();
+  void takeChunk();
 
   std::string_view bytes_;
   std::size_t taken_ = 0;    // the start of the next line
   std::size_t scanned_ = 0;  // the end of the bytes looked at so far
-  std::size_t chunk_ = 0;    // where the bits of `low_` count from
-  unsigned low_ = 0;         // bytes of the chunk below 0x1B not looked at yet
+  std::size_t chunk_ = 0;    // where the bits of `lineEnds_` count from
+  unsigned lineEnds_ = 0;    // the chunk's LFs that end lines not taken yet
+  unsigned crBefore_ = 0;    // 1 when the byte before the next chunk is a CR
+  bool stopped_ = false;     // a byte that breaks the rules has been seen
 };
 
 /// The bytes of the whole plain lines at the front of `bytes`.

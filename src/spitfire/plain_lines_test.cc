@@ -1,0 +1,112 @@
+#include "spitfire/plain_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "spitfire/text_input.h"
+#include "test_support/fake_host.h"
+
+namespace kelvato {
+namespace {
+
+using namespace std::string_literals;
+
+struct Split {
+  std::vector<std::string> lines;
+  std::size_t taken = 0;
+};
+
+Split split(std::string_view bytes) {
+  Split result;
+  PlainLines lines(bytes);
+  for (std::string_view line; lines.next(line);) result.lines.emplace_back(line);
+  result.taken = lines.taken();
+  EXPECT_EQ(plainLinesLength(bytes), result.taken);
+  return result;
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class PlainLinesTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PlainLinesTable, TakesTheWholePlainLinesAtTheFront) {
+  const Split got = split(GetParam().bytes);
+  EXPECT_EQ(got.lines, GetParam().lines);
+  std::size_t covered = 0;
+  for (const std::string& line : GetParam().lines) covered += line.size() + 2;
+  EXPECT_EQ(got.taken, covered);
+}
+
+const std::string k15(15, 'x');
+const std::string k16(16, 'y');
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, PlainLinesTable,
+    ::testing::Values(
+        Case{"Empty", "", {}}, Case{"TwoLines", "AB\r\nCD\r\n", {"AB", "CD"}},
+        Case{"EmptyLines", "\r\n\r\n", {"", ""}},
+        Case{"UnfinishedLastLine", "AB\r\nCD", {"AB"}},
+        Case{"CrAtTheEndMayBeFollowedByLf", "AB\r\nCD\r", {"AB"}},
+        Case{"LoneCr", "AB\r\nC\rD\r\nEF\r\n", {"AB"}},
+        Case{"BareLf", "AB\r\nC\nD\r\n", {"AB"}}, Case{"LfFirst", "\nAB\r\n", {}},
+        Case{"DoubledLf", "AB\r\n\n\r\n", {"AB"}}, Case{"CrCr", "AB\r\r\n", {}},
+        Case{"Nul", "AB\r\nC\0D\r\n"s, {"AB"}},
+        Case{"CtrlZ", "AB\r\n\x1A\r\n", {"AB"}},
+        Case{"TabsAndHighBytesArePlain", "\tA\x7F\xC4\xFF\x01\r\n", {"\tA\x7F\xC4\xFF\x01"}},
+        Case{"CrLfAcrossChunks", k15 + "\r\n" + k16 + "\r\n", {k15, k16}},
+        Case{"CrEndsAChunkLfMissing", k15 + "\rZ\r\n", {}},
+        Case{"LfStartsAChunkWithoutCr", k16 + "\nZ\r\n", {}},
+        Case{"BreakLateInALongRun", k16 + "\r\n" + k16 + k16 + "\r\n" + k15 + "\0\r\n"s,
+             {k16, k16 + k16}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Whatever the bytes, the plain lines are the first lines the line reader
+// gives, as many as are plain, and the bytes they cover are those lines with
+// CR LF after each.
+TEST(PlainLinesTest, AgreesWithTheLineReader) {
+  std::mt19937 random(7);
+  const std::string alphabet = "ab \t\r\r\r\n\n\n\0\x1A\xC4"s;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    const std::size_t size = random() % 90;
+    for (std::size_t i = 0; i < size; ++i) {
+      // Mostly CR LF pairs and text, so that runs of plain lines occur.
+      const auto pick = random() % 10;
+      if (pick < 2) {
+        bytes += "\r\n";
+      } else if (pick < 8) {
+        bytes += static_cast<char>('a' + pick);
+      } else {
+        bytes += alphabet[random() % alphabet.size()];
+      }
+    }
+    const Split got = split(bytes);
+    testing::FakeHost host;
+    host.files["LIST"] = bytes;
+    TextInput input(host, "LIST");
+    std::string joined;
+    for (const std::string& line : got.lines) {
+      ASSERT_FALSE(input.atEnd()) << round;
+      EXPECT_EQ(input.readLine(), line) << round;
+      joined += line + "\r\n";
+    }
+    EXPECT_EQ(bytes.substr(0, got.taken), joined) << round;
+    // And no plain line is left behind.
+    if (input.atEnd()) continue;
+    const std::string next(input.readLine());
+    const bool plain = next.find_first_of("\0\r\n\x1A"s) == std::string::npos;
+    EXPECT_FALSE(plain && bytes.substr(got.taken).starts_with(next + "\r\n")) << round;
+  }
+}
+
+}  // namespace
+}  // namespace kelvato
