@@ -43,6 +43,7 @@ bool countPass(Host& host, TextInput& list, TextOutput& backup, AreaCounts& coun
       list.skip(lines.taken());
       continue;
     }
+    if (!lines.broken() && list.readAhead()) continue;  // a line runs past the buffer
     const std::string_view line = list.readLine();
     backup.writeLine(line);
     count(line);
@@ -69,21 +70,16 @@ void rewritePass(Host& host, TextInput& backup, TextOutput& list, const RunState
     checkInterrupted(host);
     const std::string_view bytes = backup.buffered();
     std::size_t from = 0;  // where the run's part to be kept starts
-    std::size_t taken = 0;
-    if (found) {
-      taken = plainLinesLength(bytes);
-    } else {
-      PlainLines lines(bytes);
-      for (std::string_view line; lines.next(line);) {
-        if (startsEntries(line)) from = static_cast<std::size_t>(line.data() - bytes.data());
-      }
-      taken = lines.taken();
+    PlainLines lines(bytes);
+    for (std::string_view line; lines.next(line);) {
+      if (startsEntries(line)) from = static_cast<std::size_t>(line.data() - bytes.data());
     }
-    if (taken > 0) {
-      if (found) list.write(bytes.substr(from, taken - from));
-      backup.skip(taken);
+    if (lines.taken() > 0) {
+      if (found) list.write(bytes.substr(from, lines.taken() - from));
+      backup.skip(lines.taken());
       continue;
     }
+    if (!lines.broken() && backup.readAhead()) continue;  // a line runs past the buffer
     const std::string_view line = backup.readLine();
     startsEntries(line);
     if (found) list.writeLine(line);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace kelvato {
@@ -9,7 +10,7 @@ namespace kelvato {
 /// holding no NUL, CR, LF or Ctrl-Z, each ended by CR LF. The list rules
 /// leave such lines exactly as they stand, so a run of them can be copied as
 /// one block; anything else stops the run and is left to the line reader.
-/// Looks at sixteen bytes at a time.
+/// Looks at 64 bytes at a time.
 class PlainLines {
  public:
   /// `bytes` must outlive this object.
@@ -22,19 +23,20 @@ class PlainLines {
   /// How many bytes the lines taken so far cover, their endings included.
   std::size_t taken() const { return taken_; }
 
+  /// True when next() stopped at a byte that breaks the rules; false while
+  /// lines may follow and when it stopped for want of bytes.
+  bool broken() const { return broken_; }
+
  private:
   void takeChunk();
 
   std::string_view bytes_;
   std::size_t taken_ = 0;    // the start of the next line
   std::size_t scanned_ = 0;  // the end of the bytes looked at so far
-  std::size_t chunk_ = 0;    // where the bits of `lineEnds_` count from
-  unsigned lineEnds_ = 0;    // the chunk's LFs that end lines not taken yet
-  unsigned crBefore_ = 0;    // 1 when the byte before the next chunk is a CR
-  bool stopped_ = false;     // a byte that breaks the rules has been seen
+  std::size_t chunk_ = 0;      // where the bits of `lineEnds_` count from
+  std::uint64_t lineEnds_ = 0;  // the chunk's LFs that end lines not taken yet
+  std::uint64_t crBefore_ = 0;  // 1 when the byte before the next chunk is a CR
+  bool broken_ = false;         // a byte that breaks the rules has been seen
 };
-
-/// The bytes of the whole plain lines at the front of `bytes`.
-std::size_t plainLinesLength(std::string_view bytes);
 
 }  // namespace kelvato

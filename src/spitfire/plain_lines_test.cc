@@ -24,7 +24,6 @@ Split split(std::string_view bytes) {
   PlainLines lines(bytes);
   for (std::string_view line; lines.next(line);) result.lines.emplace_back(line);
   result.taken = lines.taken();
-  EXPECT_EQ(plainLinesLength(bytes), result.taken);
   return result;
 }
 
@@ -46,8 +45,11 @@ TEST_P(PlainLinesTable, TakesTheWholePlainLinesAtTheFront) {
   EXPECT_EQ(got.taken, covered);
 }
 
+// The bytes are looked at in chunks of 64.
 const std::string k15(15, 'x');
 const std::string k16(16, 'y');
+const std::string k63(63, 'x');
+const std::string k64(64, 'y');
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, PlainLinesTable,
@@ -62,9 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Nul", "AB\r\nC\0D\r\n"s, {"AB"}},
         Case{"CtrlZ", "AB\r\n\x1A\r\n", {"AB"}},
         Case{"TabsAndHighBytesArePlain", "\tA\x7F\xC4\xFF\x01\r\n", {"\tA\x7F\xC4\xFF\x01"}},
-        Case{"CrLfAcrossChunks", k15 + "\r\n" + k16 + "\r\n", {k15, k16}},
-        Case{"CrEndsAChunkLfMissing", k15 + "\rZ\r\n", {}},
-        Case{"LfStartsAChunkWithoutCr", k16 + "\nZ\r\n", {}},
+        Case{"CrLfAcrossChunks", k63 + "\r\n" + k64 + "\r\n", {k63, k64}},
+        Case{"CrLfEndsAChunk", k15 + "\r\n" + k15 + "\r\n" + k15 + "\r\n" + k15 + "\r\nA\r\n",
+             {k15, k15, k15, k15, "A"}},
+        Case{"CrEndsAChunkLfMissing", k63 + "\rZ\r\n", {}},
+        Case{"LfStartsAChunkWithoutCr", k64 + "\nZ\r\n", {}},
+        Case{"BrokenInALaterChunk", k64 + "\r\n" + k63 + "\r\n" + k15 + "\n\r\n", {k64, k63}},
         Case{"BreakLateInALongRun", k16 + "\r\n" + k16 + k16 + "\r\n" + k15 + "\0\r\n"s,
              {k16, k16 + k16}}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -77,7 +82,7 @@ TEST(PlainLinesTest, AgreesWithTheLineReader) {
   const std::string alphabet = "ab \t\r\r\r\n\n\n\0\x1A\xC4"s;
   for (int round = 0; round < 3000; ++round) {
     std::string bytes;
-    const std::size_t size = random() % 90;
+    const std::size_t size = random() % 300;
     for (std::size_t i = 0; i < size; ++i) {
       // Mostly CR LF pairs and text, so that runs of plain lines occur.
       const auto pick = random() % 10;

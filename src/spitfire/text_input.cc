@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "spitfire/plain_lines.h"
 
@@ -110,6 +111,18 @@ bool TextInput::readPlainLine(std::string_view& line) {
   if (!lines.next(line)) return false;
   skip(lines.taken());
   return true;
+}
+
+bool TextInput::readAhead() {
+  if (physicalEnd_ || ended_ || pendingLf_ || (next_ == 0 && end_ == IoBlock::kSize)) return false;
+  std::memmove(buffer_.data(), buffer_.data() + next_, end_ - next_);
+  end_ -= next_;
+  next_ = 0;
+  const std::size_t room = IoBlock::kSize - end_;
+  const std::size_t got = std::min(file_->read(buffer_.data() + end_, room), room);
+  end_ += got;
+  physicalEnd_ = got == 0;
+  return !physicalEnd_;
 }
 
 void TextInput::close() { file_->close(); }

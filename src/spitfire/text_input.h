@@ -40,6 +40,11 @@ class TextInput {
   /// Takes the first `size` bytes of buffered(), which must end a line.
   void skip(std::size_t size) { next_ += size; }
 
+  /// Moves buffered() to the front of the buffer and reads more after it,
+  /// for a line that runs past the bytes at hand; false when the buffer is
+  /// full already or the file has no more.
+  bool readAhead();
+
   /// Closes the file; raises Failure when closing fails.
   void close();
 

@@ -117,6 +117,30 @@ TEST_F(TextInputTest, EndsAtACrThatFillsTheBuffer) {
   EXPECT_EQ(hostReads(), 2);
 }
 
+TEST_F(TextInputTest, ReadsAheadForALineThatRunsPastTheBuffer) {
+  const std::string head(kBufferSize - 10, 'x');
+  host.files[kPath] = head + "\r\n" + "next line\r\nlast";
+  TextInput input(host, kPath);
+  ASSERT_FALSE(input.atEnd());
+  EXPECT_EQ(input.buffered().size(), kBufferSize);
+  input.skip(head.size() + 2);
+  EXPECT_EQ(input.buffered(), "next lin");
+  EXPECT_TRUE(input.readAhead());
+  EXPECT_EQ(input.buffered(), "next line\r\nlast");
+  EXPECT_FALSE(input.readAhead()) << "nothing more to read";
+  input.skip(11);
+  EXPECT_EQ(input.readLine(), "last");
+  EXPECT_TRUE(input.atEnd());
+}
+
+TEST_F(TextInputTest, ReadsNoFurtherAheadThanTheBufferHolds) {
+  host.files[kPath] = std::string(kBufferSize + 5, 'x');
+  TextInput input(host, kPath);
+  ASSERT_FALSE(input.atEnd());
+  EXPECT_FALSE(input.readAhead());
+  EXPECT_EQ(input.readLine(), std::string(kBufferSize + 5, 'x'));
+}
+
 TEST_F(TextInputTest, MissingFileFails) { EXPECT_THROW(TextInput(host, kPath), Failure); }
 
 TEST_F(TextInputTest, ReadFailurePropagates) {

@@ -43,6 +43,18 @@ TEST_F(TextOutputTest, WritesTheBytesAsTheyAre) {
   EXPECT_EQ(writeAll({odd}), odd + "\r\n");
 }
 
+TEST_F(TextOutputTest, LongRunsGoOutWithoutTheBufferInOrder) {
+  const std::string run(40000, 'r');
+  TextOutput output(host, kPath);
+  output.writeLine("head");
+  output.write(run);
+  output.write("ab");
+  output.write(run);
+  output.close();
+  EXPECT_EQ(host.files[kPath], "head\r\n" + run + "ab" + run);
+  EXPECT_EQ(host.writeSizes, (std::vector<std::size_t>{6, 40000, 2, 40000}));
+}
+
 TEST_F(TextOutputTest, EmptiesAnExistingFile) {
   host.files[kPath] = "old contents\r\n";
   EXPECT_EQ(writeAll({"new"}), "new\r\n");
