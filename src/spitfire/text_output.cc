@@ -33,14 +33,9 @@ void TextOutput::writeLine(std::string_view line) {
 
 void TextOutput::write(std::string_view bytes) {
   requireOpen();
-  if (bytes.size() >= kBufferSize / 2) {
-    // A run of this size goes out as it stands, without a copy.
-    drain();
-    file_->write(bytes.data(), bytes.size());
-    return;
-  }
-  // Fills the block to the brim before writing it out, so short lines go
-  // out in whole blocks, and the buffer never grows.
+  // Fills the block to the brim before writing it out, so the file is
+  // written in whole blocks at aligned offsets (unaligned writes cost the
+  // kernel more than the copy saves), and the buffer never grows.
   while (used_ + bytes.size() > kBufferSize) {
     const std::size_t fits = kBufferSize - used_;
     std::memcpy(buffer_.data() + used_, bytes.data(), fits);

@@ -43,7 +43,7 @@ TEST_F(TextOutputTest, WritesTheBytesAsTheyAre) {
   EXPECT_EQ(writeAll({odd}), odd + "\r\n");
 }
 
-TEST_F(TextOutputTest, LongRunsGoOutWithoutTheBufferInOrder) {
+TEST_F(TextOutputTest, RunsAndLinesGoOutInWholeBlocks) {
   const std::string run(40000, 'r');
   TextOutput output(host, kPath);
   output.writeLine("head");
@@ -52,7 +52,7 @@ TEST_F(TextOutputTest, LongRunsGoOutWithoutTheBufferInOrder) {
   output.write(run);
   output.close();
   EXPECT_EQ(host.files[kPath], "head\r\n" + run + "ab" + run);
-  EXPECT_EQ(host.writeSizes, (std::vector<std::size_t>{6, 40000, 2, 40000}));
+  EXPECT_EQ(host.writeSizes, (std::vector<std::size_t>{65536, 80008 - 65536}));
 }
 
 TEST_F(TextOutputTest, EmptiesAnExistingFile) {
