@@ -71,9 +71,11 @@ void rewritePass(Host& host, TextInput& backup, TextOutput& list, const RunState
     const std::string_view bytes = backup.buffered();
     std::size_t from = 0;  // where the run's part to be kept starts
     PlainLines lines(bytes);
-    for (std::string_view line; lines.next(line);) {
+    for (std::string_view line; !found && lines.next(line);) {
       if (startsEntries(line)) from = static_cast<std::size_t>(line.data() - bytes.data());
     }
+    // From the first entry on every line is kept: no need to look at each.
+    if (found) lines.takeAll();
     if (lines.taken() > 0) {
       if (found) list.write(bytes.substr(from, lines.taken() - from));
       backup.skip(lines.taken());

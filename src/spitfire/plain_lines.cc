@@ -76,6 +76,17 @@ bool PlainLines::next(std::string_view& line) {
   return true;
 }
 
+void PlainLines::takeAll() {
+  for (;;) {
+    if (lineEnds_ != 0) {
+      taken_ = chunk_ + static_cast<std::size_t>(63 - std::countl_zero(lineEnds_)) + 1;
+      lineEnds_ = 0;
+    }
+    if (broken_ || scanned_ == bytes_.size()) return;
+    takeChunk();
+  }
+}
+
 // A chunk keeps the rules when it holds no NUL or Ctrl-Z and its LFs are
 // exactly the bytes after its CRs (the first byte after a CR that ended the
 // chunk before). Its LFs then end plain lines.

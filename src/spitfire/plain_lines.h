@@ -20,6 +20,10 @@ class PlainLines {
   /// once the next line is not plain or not whole within the bytes.
   bool next(std::string_view& line);
 
+  /// Takes every plain line left at once, as calling next() until it
+  /// returns false would, without looking at each line.
+  void takeAll();
+
   /// How many bytes the lines taken so far cover, their endings included.
   std::size_t taken() const { return taken_; }
 

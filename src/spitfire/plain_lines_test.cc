@@ -24,6 +24,15 @@ Split split(std::string_view bytes) {
   PlainLines lines(bytes);
   for (std::string_view line; lines.next(line);) result.lines.emplace_back(line);
   result.taken = lines.taken();
+  PlainLines atOnce(bytes);
+  atOnce.takeAll();
+  EXPECT_EQ(atOnce.taken(), result.taken) << "takeAll";
+  std::string_view first;
+  PlainLines rest(bytes);
+  if (rest.next(first)) {
+    rest.takeAll();
+    EXPECT_EQ(rest.taken(), result.taken) << "takeAll after a line";
+  }
   return result;
 }
 
