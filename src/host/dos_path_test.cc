@@ -138,23 +138,23 @@ TEST(DosPathLookupCountTest, DirectoriesAreReadOnlyWhenNoSpellingIsAtHand) {
        {"/bbs/FILES"}},
       {"C:\\files\\sffiles.bbs",
        "/bbs/FILES/SFFILES.BBS",
-       {"/bbs/files/sffiles.bbs", "/bbs/files", "/bbs/files", "/bbs/FILES", "/bbs/FILES/sffiles.bbs",
-        "/bbs/FILES/SFFILES.BBS"},
+       {"/bbs/files/sffiles.bbs", "/bbs/files", "/bbs/files", "/bbs/FILES",
+        "/bbs/FILES/sffiles.bbs", "/bbs/FILES/SFFILES.BBS"},
        {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> looked;
     std::vector<std::string> listed;
-    PathLookups lookups{[](char) { return std::string("/bbs"); },
-                        [&listed](const std::string& directory) {
-                          listed.push_back(directory);
-                          return std::vector<std::string>{"SFFILES.BBS", "sffiles.bak",
-                                                          "Mixed.Txt"};
-                        },
-                        [&](const std::string& path) {
-                          looked.push_back(path);
-                          return existing.count(path) > 0;
-                        }};
+    PathLookups lookups{
+        [](char) { return std::string("/bbs"); },
+        [&listed](const std::string& directory) {
+          listed.push_back(directory);
+          return std::vector<std::string>{"SFFILES.BBS", "sffiles.bak", "Mixed.Txt"};
+        },
+        [&](const std::string& path) {
+          looked.push_back(path);
+          return existing.count(path) > 0;
+        }};
     EXPECT_EQ(translateDosPath(c.dosPath, lookups), c.expected) << c.dosPath;
     EXPECT_EQ(looked, c.looked) << c.dosPath;
     EXPECT_EQ(listed, c.listed) << c.dosPath;

@@ -203,7 +203,10 @@ TEST_F(ProcessAreaTest, LargeListsComeOutAsTheLineRulesSay) {
       original += random() % 3 == 0 ? kMore : entryLine("F" + std::to_string(i) + ".ZIP", "1,234");
       original += random() % 500 == 0 ? odd[random() % std::size(odd)] : "\r\n";
     }
-    if (round == 5) original += "\x1A" "after the end";
+    if (round == 5)
+      original +=
+          "\x1A"
+          "after the end";
     FakeHost fresh;
     fresh.files[std::string(kList)] = original;
     Console screen(fresh);

@@ -42,8 +42,8 @@ ChunkBits chunkBits(const char* first, std::size_t size) {
       const int shift = 16 * part;
       bits.cr |= mask(_mm_cmpeq_epi8(block, cr)) << shift;
       bits.lf |= mask(_mm_cmpeq_epi8(block, lf)) << shift;
-      bits.stops |=
-          mask(_mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, ctrlZ))) << shift;
+      bits.stops |= mask(_mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, ctrlZ)))
+                    << shift;
     }
     return bits;
   }

@@ -35,9 +35,9 @@ class PlainLines {
   void takeChunk();
 
   std::string_view bytes_;
-  std::size_t taken_ = 0;    // the start of the next line
-  std::size_t scanned_ = 0;  // the end of the bytes looked at so far
-  std::size_t chunk_ = 0;      // where the bits of `lineEnds_` count from
+  std::size_t taken_ = 0;       // the start of the next line
+  std::size_t scanned_ = 0;     // the end of the bytes looked at so far
+  std::size_t chunk_ = 0;       // where the bits of `lineEnds_` count from
   std::uint64_t lineEnds_ = 0;  // the chunk's LFs that end lines not taken yet
   std::uint64_t crBefore_ = 0;  // 1 when the byte before the next chunk is a CR
   bool broken_ = false;         // a byte that breaks the rules has been seen

@@ -45,8 +45,7 @@ const char* findControlByte(const char* first, const char* last) {
 
 }  // namespace
 
-TextInput::TextInput(Host& host, std::string_view dosPath)
-    : file_(host.openForReading(dosPath)) {}
+TextInput::TextInput(Host& host, std::string_view dosPath) : file_(host.openForReading(dosPath)) {}
 
 bool TextInput::atEnd() {
   if (ended_) return true;
