@@ -8,15 +8,14 @@
 #include <bit>
 #include <cstdint>
 
+#include "spitfire/list_bytes.h"
+
 namespace kelvato {
 
 namespace {
 
 constexpr std::size_t kChunk = 64;
-constexpr char kNul = '\0';
-constexpr char kLf = '\n';
-constexpr char kCr = '\r';
-constexpr char kCtrlZ = '\x1A';
+using namespace list_bytes;
 
 /// One bit per byte of a chunk, for each kind of byte the rules look at.
 struct ChunkBits {

@@ -8,16 +8,14 @@
 #include <bit>
 #include <cstring>
 
+#include "spitfire/list_bytes.h"
 #include "spitfire/plain_lines.h"
 
 namespace kelvato {
 
 namespace {
 
-constexpr char kNul = '\0';
-constexpr char kLf = '\n';
-constexpr char kCr = '\r';
-constexpr char kCtrlZ = '\x1A';
+using namespace list_bytes;
 
 bool isControlByte(char byte) {
   return byte == kNul || byte == kLf || byte == kCr || byte == kCtrlZ;
