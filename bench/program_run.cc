@@ -11,9 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/exit_status.h"
 #include "bench/unpaused_host.h"
-#include "host/posix_host.h"
-#include "run/exit_status.h"
+#include "platform/posix/posix_host.h"
 #include "run/run.h"
 
 namespace kelvato::bench {
@@ -77,7 +77,7 @@ RunOutcome runInProcess(const Board& board) {
   {
     OutputToNull quiet;
     UnpausedHost host(makePosixHost(static_cast<int>(arguments.size()), argv.data()));
-    outcome.exitStatus = runProgram(host);
+    outcome.exitStatus = runProgram(host, "kelvato2");
     host.terminal().finish();
     outcome.pausedSeconds = host.pausedSeconds();
   }

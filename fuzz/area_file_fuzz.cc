@@ -2,12 +2,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "errors/failure.h"
+#include "base/failure.h"
 #include "spitfire/area_file.h"
 #include "test_support/fake_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  kelvato::testing::FakeHost host;
+  kelvato::support::FakeHost host;
   host.files["SFFAREA.DAT"].assign(reinterpret_cast<const char*>(data), size);
   kelvato::AreaFile areas(host, "SFFAREA.DAT");
   kelvato::AreaCursor cursor;

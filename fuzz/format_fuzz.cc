@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "errors/failure.h"
+#include "base/failure.h"
 #include "format/number_text.h"
 #include "format/round_to_whole.h"
 #include "format/using_format.h"

@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  kelvato::testing::FakeHost host;
+  kelvato::support::FakeHost host;
   host.files["LIST"] = bytes;
   kelvato::TextInput input(host, "LIST");
   kelvato::PlainLines plain(bytes);

@@ -13,7 +13,7 @@
 namespace {
 
 /// Every area of the fuzzed file gets the same list, whatever its path says.
-void giveEveryAreaTheList(kelvato::testing::FakeHost& host, const std::string& list) {
+void giveEveryAreaTheList(kelvato::support::FakeHost& host, const std::string& list) {
   kelvato::AreaFile areas(host, "SFFAREA.DAT");
   kelvato::AreaCursor cursor;
   for (int record = 0; record < 64; ++record) {
@@ -33,12 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string list = split == std::string::npos ? std::string() : bytes.substr(split + 2);
   if (areaFile.size() > 64 * 256) return 0;
 
-  kelvato::testing::FakeHost host;
+  kelvato::support::FakeHost host;
   host.files["SFFAREA.DAT"] = areaFile;
   giveEveryAreaTheList(host, list);
   host.operations = 0;
   host.operationLog.clear();
-  const int status = kelvato::runProgram(host);
+  const int status = kelvato::runProgram(host, "kelvato2");
   if (status != 0 && status != 3) __builtin_trap();
   if (host.openFiles != 0) __builtin_trap();
   return 0;

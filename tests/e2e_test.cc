@@ -11,9 +11,9 @@
 namespace kelvato::e2e {
 namespace {
 
-using testing::areaRecord;
-using testing::crlfLines;
-using testing::entryLine;
+using support::areaRecord;
+using support::crlfLines;
+using support::entryLine;
 
 const std::string kBig = entryLine("BIG.ZIP", "12,345", "Big file");
 const std::string kHuge = entryLine("HUGE.ZIP", "1,234,567", "Huge file");

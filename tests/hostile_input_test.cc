@@ -21,9 +21,9 @@ namespace kelvato::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::areaRecord;
-using testing::crlfLines;
-using testing::entryLine;
+using support::areaRecord;
+using support::crlfLines;
+using support::entryLine;
 
 constexpr std::size_t kHeaderBytes = 7 * (77 + 2);
 constexpr std::string_view kConfigScreen = "SFFAREA.DAT NOT FOUND!  Check setup";

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-namespace kelvato {
+#include "base/time_units.h"
 
-inline constexpr std::int64_t kMicrosPerSecond = 1'000'000;
+namespace kelvato {
 
 /// The time of day `micros` after midnight as "hh:mm:ss", 24-hour, seconds
 /// rounded to the nearest (half a second rounds up); 23:59:59.5 and later

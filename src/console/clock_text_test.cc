@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace kelvato {
 namespace {
 
@@ -32,7 +34,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockCase{at(13, 59, 59, 600'000), "14:00:00", 900'000},
                       ClockCase{at(23, 59, 59, 400'000), "23:59:59", 100'000},
                       ClockCase{at(23, 59, 59, 500'000), "00:00:00", 1'000'000},
-                      ClockCase{at(23, 59, 59, 600'000), "00:00:00", 900'000}));
+                      ClockCase{at(23, 59, 59, 600'000), "00:00:00", 900'000},
+                      // Before midnight of the day the clock counts from.
+                      ClockCase{-1, "00:00:00", 500'001}, ClockCase{-600'000, "23:59:59", 100'000},
+                      ClockCase{-at(0, 0, 1, 500'000), "23:59:59", 1'000'000},
+                      // Far from it, where adding half a second would overflow.
+                      ClockCase{INT64_MAX, "04:00:55", 724'193},
+                      ClockCase{INT64_MIN, "19:59:05", 275'808}));
 
 }  // namespace
 }  // namespace kelvato

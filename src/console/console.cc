@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "errors/failure.h"
+#include "base/failure.h"
 #include "format/number_text.h"
 #include "format/using_format.h"
 

@@ -32,14 +32,10 @@ class Console {
   /// at once; waits first for a tone that is still sounding.
   void tone(double hertz, double ticks);
 
-  /// The local time of day as "hh:mm:ss", seconds rounded to the nearest.
-  std::string clockText();
-
   /// The click, then waits until the clock text has changed `seconds` times.
   void TimedPause(float seconds);
 
   const Screen& screen() const { return screen_; }
-  Host& host() { return host_; }
 
  private:
   void writeItem(std::string_view text);

@@ -2,14 +2,14 @@
 
 #include <string>
 
+#include "base/failure.h"
 #include "console/console.h"
-#include "errors/failure.h"
 #include "test_support/fake_host.h"
 
 namespace kelvato {
 namespace {
 
-using testing::FakeHost;
+using support::FakeHost;
 
 /// A row's expected text: `text` from column 1, blanks to column 80.
 std::string row(std::string text) {

@@ -3,27 +3,24 @@
 #include <cmath>
 #include <string>
 
+#include "base/failure.h"
+#include "base/time_units.h"
 #include "console/clock_text.h"
 #include "console/console.h"
-#include "errors/failure.h"
+#include "host/stop_check.h"
 
 namespace kelvato {
 
 namespace {
 
 constexpr double kLowestHertz = 37;
-constexpr double kHighestHertz = 32767;
 // A wait shorter than this is not worth a sleep.
 constexpr double kShortestWaitSeconds = 1e-6;
-
-void stopIfSignalled(Host& host) {
-  if (int signal = host.pendingSignal()) raiseInterrupted(signal);
-}
 
 }  // namespace
 
 void Console::tone(double hertz, double ticks) {
-  if (!(hertz >= kLowestHertz && hertz <= kHighestHertz) || !(ticks >= 0)) {
+  if (!(hertz >= kLowestHertz && hertz <= kHighestToneHertz) || !(ticks >= 0)) {
     raiseFailure(FailureKind::kIllegalCall, "tone of " + std::to_string(hertz) + " Hz for " +
                                                 std::to_string(ticks) + " ticks is out of range");
   }
@@ -31,14 +28,12 @@ void Console::tone(double hertz, double ticks) {
   for (double left = toneEnds_ - host_.monotonicSeconds(); left >= kShortestWaitSeconds;
        left = toneEnds_ - host_.monotonicSeconds()) {
     host_.sleepFor(left);
-    stopIfSignalled(host_);
+    stopIfRequested(host_);
   }
   const double seconds = ticks / kTicksPerSecond;
   host_.startTone(hertz, seconds);
   toneEnds_ = host_.monotonicSeconds() + seconds;
 }
-
-std::string Console::clockText() { return clockTextAt(host_.localTimeOfDayMicros()); }
 
 void Console::TimedPause(float seconds) {
   host_.terminal().flush();
@@ -54,7 +49,7 @@ void Console::TimedPause(float seconds) {
       // means one more short sleep.
       const double wait = static_cast<double>(microsUntilClockTextChanges(micros));
       host_.sleepFor(wait / kMicrosPerSecond);
-      stopIfSignalled(host_);
+      stopIfRequested(host_);
       micros = host_.localTimeOfDayMicros();
     }
   }

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "base/failure.h"
+#include "console/clock_text.h"
 #include "console/console.h"
-#include "errors/failure.h"
 #include "test_support/fake_host.h"
 
 namespace kelvato {
 namespace {
 
-using testing::FakeHost;
+using support::FakeHost;
 
 constexpr std::int64_t kNoon = 12LL * 3600 * 1'000'000;
 constexpr double kClickSeconds = kClickTicks / kTicksPerSecond;
@@ -107,20 +108,20 @@ TEST_F(TimedPause, RefusesTonesOutOfRange) {
 }
 
 TEST_F(TimedPause, SignalDuringThePauseRaisesTheInterruption) {
-  host.signal = 15;
+  host.stop = StopRequest::kTerminate;
   try {
     console.TimedPause(10);
     FAIL() << "the pause did not stop";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.kind(), FailureKind::kInterrupted);
-    EXPECT_EQ(failure.signal(), 15);
+    EXPECT_EQ(failure.stop(), StopRequest::kTerminate);
   }
   EXPECT_EQ(host.sleeps.size(), 1u) << "stopped after the first sleep";
 }
 
 TEST_F(TimedPause, ClockTextReadsTheHostClock) {
   host.timeOfDayMicros = kNoon + 13 * 60 * 1'000'000LL + 7'500'000;
-  EXPECT_EQ(console.clockText(), "12:13:08");
+  EXPECT_EQ(clockTextAt(host.localTimeOfDayMicros()), "12:13:08");
 }
 
 }  // namespace

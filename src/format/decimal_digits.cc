@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "errors/failure.h"
+#include "base/failure.h"
 
 namespace kelvato {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "format/failure_assertion.h"
+#include "test_support/fails_with.h"
 
 namespace kelvato {
 namespace {

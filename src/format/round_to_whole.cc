@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "errors/failure.h"
+#include "base/failure.h"
 
 namespace kelvato {
 namespace {

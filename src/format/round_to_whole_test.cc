@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "format/failure_assertion.h"
+#include "test_support/fails_with.h"
 
 namespace kelvato {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "errors/failure.h"
+#include "base/failure.h"
 
 namespace kelvato {
 namespace {

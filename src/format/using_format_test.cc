@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "format/failure_assertion.h"
+#include "test_support/fails_with.h"
 
 namespace kelvato {
 namespace {

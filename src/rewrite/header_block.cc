@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "errors/failure.h"
+#include "base/failure.h"
 #include "format/number_text.h"
 #include "format/round_to_whole.h"
 #include "format/using_format.h"

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "errors/failure.h"
+#include "base/failure.h"
 #include "rewrite/file_list_paths.h"
 #include "rewrite/header_block.h"
-#include "rewrite/progress_line.h"
 #include "rewrite/restore_list.h"
+#include "screens/progress_line.h"
 #include "spitfire/file_entry.h"
-#include "spitfire/plain_lines.h"
+#include "spitfire/line_copier.h"
 #include "spitfire/text_input.h"
 #include "spitfire/text_output.h"
 
@@ -16,90 +16,96 @@ namespace kelvato {
 
 namespace {
 
-/// Stops at a line boundary when a terminating signal has arrived.
-void checkInterrupted(Host& host) {
-  if (int signal = host.pendingSignal()) raiseInterrupted(signal);
-}
+/// Copies the list into the backup, counting its entries.
+class CountPass : public LineVisitor {
+ public:
+  CountPass(TextOutput& backup, AreaCounts& counts) : backup_(backup), counts_(counts) {}
 
-/// Copies the list into the backup, counting its entries; false when the
-/// list holds no file entry line at all. Runs of plain lines are copied as
-/// blocks; the rest goes line by line through the list rules.
-bool countPass(Host& host, TextInput& list, TextOutput& backup, AreaCounts& counts) {
-  bool found = false;
-  const auto count = [&](std::string_view line) {
-    if (!isFileEntry(line)) return;
-    found = true;
-    counts.areaFiles += 1;
-    // The sum is formed in double and rounded once to single precision.
-    counts.areaBytes = static_cast<float>(static_cast<double>(counts.areaBytes) + sizeValue(line));
-  };
-  while (!list.atEnd()) {
-    checkInterrupted(host);
-    const std::string_view bytes = list.buffered();
-    PlainLines lines(bytes);
-    for (std::string_view line; lines.next(line);) count(line);
-    if (lines.taken() > 0) {
-      backup.write(bytes.substr(0, lines.taken()));
-      list.skip(lines.taken());
-      continue;
+  bool seesLines() const override { return true; }
+  bool see(std::string_view line) override {
+    if (isFileEntry(line)) {
+      found = true;
+      counts_.areaFiles += 1;
+      // The sum is formed in double and rounded once to single precision.
+      counts_.areaBytes =
+          static_cast<float>(static_cast<double>(counts_.areaBytes) + sizeValue(line));
     }
-    if (!lines.broken() && list.readAhead()) continue;  // a line runs past the buffer
-    const std::string_view line = list.readLine();
-    backup.writeLine(line);
-    count(line);
-  }
-  backup.close();
-  list.close();
-  return found;
-}
-
-/// Writes the header and every line of the backup from its first entry on,
-/// plain runs again as blocks.
-void rewritePass(Host& host, TextInput& backup, TextOutput& list, const RunState& state,
-                 std::string_view name, std::string_view commandTitle) {
-  bool found = false;
-  // True when `line` is the first entry, once the header is written for it.
-  const auto startsEntries = [&](std::string_view line) {
-    if (found || !isFileEntry(line)) return false;
-    found = true;
-    writeHeaderBlock(list, commandTitle, state.totals.areaNumber, name, state.counts.areaFiles,
-                     state.counts.areaBytes);
     return true;
-  };
-  while (!backup.atEnd()) {
-    checkInterrupted(host);
-    const std::string_view bytes = backup.buffered();
-    std::size_t from = 0;  // where the run's part to be kept starts
-    PlainLines lines(bytes);
-    for (std::string_view line; !found && lines.next(line);) {
-      if (startsEntries(line)) from = static_cast<std::size_t>(line.data() - bytes.data());
-    }
-    // From the first entry on every line is kept: no need to look at each.
-    if (found) lines.takeAll();
-    if (lines.taken() > 0) {
-      if (found) list.write(bytes.substr(from, lines.taken() - from));
-      backup.skip(lines.taken());
-      continue;
-    }
-    if (!lines.broken() && backup.readAhead()) continue;  // a line runs past the buffer
-    const std::string_view line = backup.readLine();
-    startsEntries(line);
-    if (found) list.writeLine(line);
   }
-  list.close();
-  backup.close();
+  void write(std::string_view bytes) override { backup_.write(bytes); }
+  void writeLine(std::string_view line) override { backup_.writeLine(line); }
+
+  bool found = false;  // the list holds a file entry line
+
+ private:
+  TextOutput& backup_;
+  AreaCounts& counts_;
+};
+
+/// Writes the header and every line of the backup from its first entry on.
+class RewritePass : public LineVisitor {
+ public:
+  RewritePass(TextOutput& list, std::array<std::string, kHeaderLines> header)
+      : list_(list), header_(std::move(header)) {}
+
+  bool seesLines() const override { return !found; }
+  bool see(std::string_view line) override {
+    if (!isFileEntry(line)) return false;
+    found = true;
+    for (const std::string& headerLine : header_) list_.writeLine(headerLine);
+    return true;
+  }
+  void write(std::string_view bytes) override { list_.write(bytes); }
+  void writeLine(std::string_view line) override { list_.writeLine(line); }
+
+  bool found = false;  // the header and the entries have been written
+
+ private:
+  TextOutput& list_;
+  std::array<std::string, kHeaderLines> header_;
+};
+
+std::array<std::string, kHeaderLines> headerFor(std::string_view commandTitle, float areaNumber,
+                                                std::string_view name, const AreaCounts& counts) {
+  return headerBlockLines(commandTitle, areaNumber, name, counts.areaFiles, counts.areaBytes);
 }
 
-/// Rewrites the list from its backup. Once the list has been emptied, a
-/// failure first puts the backup's bytes back so the list is whole again.
-void rewriteList(Host& host, const FileListPaths& paths, const RunState& state,
-                 std::string_view name, std::string_view commandTitle) {
+/// Writes the backup as a replacement, so a link at its name is replaced
+/// rather than written through; false when the list holds no entry.
+bool backUp(Host& host, TextInput& list, const FileListPaths& paths, AreaCounts& counts) {
+  ReplacementOutput backup(host, paths.backup, paths.list, ReplaceTarget::kBackup);
+  CountPass pass(backup, counts);
+  copyLines(host, list, pass);
+  list.close();
+  if (backup.commit(nullptr) != ReplaceOutcome::kReplaced) {
+    raiseFailure(FailureKind::kIo, paths.backup + ": the backup could not be put in place");
+  }
+  return pass.found;
+}
+
+std::string changedNotice(const FileListPaths& paths) {
+  return paths.list + ": changed while it was processed; left as it now is";
+}
+
+/// The list rewritten where it stands, for a list the host cannot replace
+/// (other hard links to it): emptied and written again from the backup,
+/// which is whole and flushed by now. A failure once it has been emptied
+/// puts the backup's bytes back first.
+void rewriteInPlace(Host& host, const FileListPaths& paths, const FileStamp& stamp,
+                    const std::array<std::string, kHeaderLines>& header, AreaReport& report) {
+  if (!(TextInput(host, paths.list).stamp() == stamp)) {
+    report.notice = changedNotice(paths);
+    return;
+  }
   bool listEmptied = false;
   try {
     TextInput backup(host, paths.backup);
     TextOutput list(host, paths.list);
     listEmptied = true;
-    rewritePass(host, backup, list, state, name, commandTitle);
+    RewritePass pass(list, header);
+    copyLines(host, backup, pass);
+    list.close();
+    backup.close();
   } catch (...) {
     // Both channels are closed by now.
     if (listEmptied) restoreList(host, paths.backup, paths.list);
@@ -107,24 +113,52 @@ void rewriteList(Host& host, const FileListPaths& paths, const RunState& state,
   }
 }
 
+/// Writes the new list beside the old one and puts it in its place, when
+/// the old one is still what was counted.
+void rewriteList(Host& host, const FileListPaths& paths, const FileStamp& stamp,
+                 const std::array<std::string, kHeaderLines>& header, AreaReport& report) {
+  TextInput backup(host, paths.backup);
+  ReplacementOutput list(host, paths.list, paths.list, ReplaceTarget::kList);
+  RewritePass pass(list, header);
+  copyLines(host, backup, pass);
+  backup.close();
+  // No entry after all (the backup is not what was counted): keep the list.
+  if (!pass.found) return;
+  switch (list.commit(&stamp)) {
+    case ReplaceOutcome::kReplaced:
+      return;
+    case ReplaceOutcome::kTargetChanged:
+      report.notice = changedNotice(paths);
+      return;
+    case ReplaceOutcome::kRefused:
+      rewriteInPlace(host, paths, stamp, header, report);
+      return;
+  }
+}
+
 }  // namespace
 
-void processArea(Host& host, Console& console, RunState& state, const AreaRecord& record,
-                 std::string_view commandTitle) {
-  state.totals.areaNumber += 1;
-  const FileListPaths paths =
-      fileListPaths(record, host.environment("SFPATH"), state.totals.areaNumber);
-  state.counts = AreaCounts{};
+void processArea(Host& host, Console& console, const AreaRecord& record, float areaNumber,
+                 std::string_view commandTitle, AreaReport& report) {
+  report.counts = AreaCounts{};
+  report.stage = AreaStage::kStarting;
+  const FileListPaths paths = fileListPaths(record, host.environment("SFPATH"), areaNumber);
 
-  armRoute(state, ErrorRoute::kListMissing);
+  report.stage = AreaStage::kOpeningList;
   TextInput list(host, paths.list);
-  armRoute(state, ErrorRoute::kCritical);
-  {
-    TextOutput backup(host, paths.backup);
-    if (!countPass(host, list, backup, state.counts)) return;
+  report.stage = AreaStage::kBackingUp;
+  // Taken before the first byte is read: any write from here on shows.
+  const FileStamp stamp = list.stamp();
+  if (!backUp(host, list, paths, report.counts)) {
+    report.stage = AreaStage::kDone;
+    return;
   }
-  ProgressLine(console, state.totals.areaNumber, record.name, state.counts, paths);
-  rewriteList(host, paths, state, record.name, commandTitle);
+  ProgressLine(console, areaNumber, record.name, report.counts.areaFiles, report.counts.areaBytes,
+               paths.display ? std::string_view(paths.list) : std::string_view());
+  report.stage = AreaStage::kRewriting;
+  rewriteList(host, paths, stamp, headerFor(commandTitle, areaNumber, record.name, report.counts),
+              report);
+  report.stage = AreaStage::kDone;
 }
 
 }  // namespace kelvato

@@ -2,21 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <random>
 
-#include "errors/failure.h"
+#include "base/failure.h"
 #include "rewrite/header_block.h"
 #include "spitfire/file_entry.h"
-#include "spitfire/text_input.h"
 #include "test_support/board_text.h"
 #include "test_support/fake_host.h"
 
 namespace kelvato {
 namespace {
 
-using testing::crlfLines;
-using testing::entryLine;
-using testing::FakeHost;
+using support::crlfLines;
+using support::entryLine;
+using support::FakeHost;
+using support::referenceLines;
 
 constexpr std::string_view kList = "C:\\FILES\\UTIL\\sffiles.bbs";
 constexpr std::string_view kBackup = "C:\\FILES\\UTIL\\sffiles.bak";
@@ -33,14 +35,33 @@ std::string header(std::string_view title, float number, std::string_view name, 
 class ProcessAreaTest : public ::testing::Test {
  protected:
   void process(const AreaRecord& record = kUtilities, std::string_view title = "MY BBS") {
-    processArea(host, console, state, record, title);
+    areaNumber += 1;
+    processArea(host, console, record, areaNumber, title, report);
   }
   std::string& file(std::string_view path) { return host.files[std::string(path)]; }
 
   FakeHost host;
   Console console{host};
-  RunState state;
+  float areaNumber = 0;
+  AreaReport report;
 };
+
+/// processArea over a fresh fake host holding `list` as the list; what
+/// happened, the failure included.
+struct Outcome {
+  std::optional<Failure> failure;
+  AreaReport report;
+};
+Outcome processOn(FakeHost& host, std::string_view title = "T") {
+  Console console(host);
+  Outcome outcome;
+  try {
+    processArea(host, console, kUtilities, 1, title, outcome.report);
+  } catch (const Failure& failure) {
+    outcome.failure = failure;
+  }
+  return outcome;
+}
 
 const std::string kBig = entryLine("BIG.ZIP", "12,345");
 const std::string kHuge = entryLine("HUGE.ZIP", "1,234,567");
@@ -50,11 +71,12 @@ const std::string kMore = std::string(33, ' ') + "more description";
 TEST_F(ProcessAreaTest, BacksUpCountsAndRewritesUnderAHeader) {
   const std::string original = crlfLines({"Old banner", "", kBig, kMore, kHuge});
   file(kList) = original;
-  state.totals.areaNumber = 2;
+  areaNumber = 2;
   process();
-  EXPECT_EQ(state.totals.areaNumber, 3);
-  EXPECT_EQ(state.counts.areaFiles, 2);
-  EXPECT_EQ(state.counts.areaBytes, 12345 + 1234567);
+  EXPECT_EQ(report.stage, AreaStage::kDone);
+  EXPECT_EQ(report.counts.areaFiles, 2);
+  EXPECT_EQ(report.counts.areaBytes, 12345 + 1234567);
+  EXPECT_EQ(report.notice, "");
   EXPECT_EQ(file(kBackup), original);
   EXPECT_EQ(file(kList),
             header("MY BBS", 3, "Utilities", 2, 1246912) + crlfLines({kBig, kMore, kHuge}));
@@ -80,8 +102,8 @@ TEST_F(ProcessAreaTest, FirstLineAnEntryDropsNothing) {
 TEST_F(ProcessAreaTest, SmallFilesBeforeTheFirstLargeOneAreKeptAndCounted) {
   file(kList) = crlfLines({"banner", kSmall, kBig});
   process();
-  EXPECT_EQ(state.counts.areaFiles, 2);
-  EXPECT_EQ(state.counts.areaBytes, 999 + 12345);
+  EXPECT_EQ(report.counts.areaFiles, 2);
+  EXPECT_EQ(report.counts.areaBytes, 999 + 12345);
   EXPECT_EQ(file(kList), header("MY BBS", 1, "Utilities", 2, 13344) + crlfLines({kSmall, kBig}));
 }
 
@@ -92,7 +114,7 @@ TEST_F(ProcessAreaTest, ListsWithoutEntriesStayAsTheyAre) {
     process();
     EXPECT_EQ(file(kList), original);
     EXPECT_EQ(file(kBackup), original);
-    EXPECT_EQ(state.counts.areaFiles, 0);
+    EXPECT_EQ(report.counts.areaFiles, 0);
     EXPECT_EQ(console.screen().rowText(1), std::string(80, ' ')) << "no progress line";
   }
 }
@@ -115,11 +137,10 @@ TEST_F(ProcessAreaTest, DisplayListsLiveUnderSfpath) {
   for (const Case& c : cases) {
     FakeHost fresh;
     Console screen(fresh);
-    RunState run;
-    run.totals.areaNumber = 6;
+    AreaReport shown;
     fresh.env["SFPATH"] = c.sfPath;
     fresh.files[c.list] = crlfLines({kBig});
-    processArea(fresh, screen, run, {"Display", "C:\\IGNORED\\", 1}, "");
+    processArea(fresh, screen, {"Display", "C:\\IGNORED\\", 1}, 7, "", shown);
     EXPECT_EQ(fresh.files[c.backup], crlfLines({kBig})) << c.sfPath;
     EXPECT_EQ(fresh.files[c.list], header("", 7, "Display", 1, 12345) + crlfLines({kBig}));
     EXPECT_EQ(screen.screen().rowText(2).substr(44, c.list.size()), c.list);
@@ -132,33 +153,97 @@ TEST_F(ProcessAreaTest, AreaPathIsUsedExactlyAsStored) {
   EXPECT_EQ(file("C:\\FILES\\UTILsffiles.bak"), crlfLines({kBig}));
 }
 
-TEST_F(ProcessAreaTest, MissingListFailsWithListMissingArmed) {
-  state.counts = {5, 500};
+TEST_F(ProcessAreaTest, MissingListFailsWhileOpeningTheList) {
+  report.counts = {5, 500};
   EXPECT_THROW(process(), Failure);
-  EXPECT_EQ(state.route, ErrorRoute::kListMissing);
-  EXPECT_EQ(state.totals.areaNumber, 1);
-  EXPECT_EQ(state.counts.areaFiles, 0);
-  EXPECT_EQ(state.counts.areaBytes, 0);
+  EXPECT_EQ(report.stage, AreaStage::kOpeningList);
+  EXPECT_EQ(report.counts.areaFiles, 0);
+  EXPECT_EQ(report.counts.areaBytes, 0);
   EXPECT_FALSE(host.files.count(std::string(kBackup)));
 }
 
 TEST_F(ProcessAreaTest, BackupThatCannotBeCreatedLeavesTheListUntouched) {
   const std::string original = crlfLines({kBig});
   file(kList) = original;
-  host.unopenable.insert(std::string(kBackup));
+  file(kBackup) = "the last good backup";
+  host.unopenable.insert(FakeHost::temporaryPathFor(kBackup));
   EXPECT_THROW(process(), Failure);
-  EXPECT_EQ(state.route, ErrorRoute::kCritical);
+  EXPECT_EQ(report.stage, AreaStage::kBackingUp);
   EXPECT_EQ(file(kList), original);
+  EXPECT_EQ(file(kBackup), "the last good backup");
   EXPECT_EQ(host.openFiles, 0);
 }
 
-TEST_F(ProcessAreaTest, TitleThatCannotBePlacedRestoresTheList) {
+TEST_F(ProcessAreaTest, TitleThatCannotBePlacedLeavesTheListAsItWas) {
   const std::string original = crlfLines({"banner", kBig});
   file(kList) = original;
   EXPECT_THROW(process(kUtilities, std::string(77, 'T')), Failure);
+  EXPECT_EQ(report.stage, AreaStage::kRewriting);
   EXPECT_EQ(file(kList), original);
   EXPECT_EQ(file(kBackup), original);
+  EXPECT_FALSE(host.files.count(FakeHost::temporaryPathFor(kList))) << "no temporary left";
   EXPECT_EQ(host.openFiles, 0);
+}
+
+// The list is only ever replaced whole: until the rename it is the
+// original, and no operation of the rewrite writes to it.
+TEST_F(ProcessAreaTest, TheListIsReplacedAtOnceNeverWrittenInPlace) {
+  file(kList) = crlfLines({"banner", kBig, kMore});
+  process();
+  for (std::size_t i = 0; i < host.operationLog.size(); ++i) {
+    if (host.operationPaths[i] != kList) continue;
+    const std::string& what = host.operationLog[i];
+    EXPECT_TRUE(what == "openForReading" || what == "read" || what == "stamp" || what == "close" ||
+                what == "createReplacement" || what == "commit" || what == "syncDirectory")
+        << what;
+  }
+}
+
+// Another program (the board logging an upload) wrote the list while it
+// was processed: what it wrote stays, and the operator is told.
+TEST_F(ProcessAreaTest, AListChangedMeanwhileIsLeftAsItNowIs) {
+  const std::string original = crlfLines({"banner", kBig});
+  const std::string appended = original + crlfLines({kSmall});
+  for (const char* when : {"backup", "rewrite"}) {
+    FakeHost board;
+    board.files[std::string(kList)] = original;
+    board.onOperation = [&board, &appended, when](long) {
+      const std::string& now = board.operationLog.back();
+      const bool ofList = board.operationPaths.back() == kList;
+      const bool inBackup = std::string(when) == "backup" && now == "read" && ofList;
+      const bool inRewrite = std::string(when) == "rewrite" && now == "createReplacement";
+      if (inBackup || inRewrite) board.files[std::string(kList)] = appended;
+    };
+    const Outcome outcome = processOn(board);
+    EXPECT_FALSE(outcome.failure) << when;
+    EXPECT_EQ(board.files[std::string(kList)], appended) << when;
+    EXPECT_EQ(outcome.report.notice,
+              std::string(kList) + ": changed while it was processed; left as it now is")
+        << when;
+    EXPECT_FALSE(board.files.count(FakeHost::temporaryPathFor(kList))) << when;
+  }
+}
+
+// A list the host cannot replace (one with other hard links) is written in
+// place from the backup, which is complete first; a failure there restores it.
+TEST_F(ProcessAreaTest, AListThatCannotBeReplacedIsRewrittenInPlace) {
+  const std::string original = crlfLines({"banner", kBig, kMore});
+  FakeHost clean;
+  clean.files[std::string(kList)] = original;
+  clean.unreplaceable.insert(std::string(kList));
+  ASSERT_FALSE(processOn(clean).failure);
+  const std::string rewritten = clean.files[std::string(kList)];
+  EXPECT_EQ(rewritten, header("T", 1, "Utilities", 1, 12345) + crlfLines({kBig, kMore}));
+  for (long k = 1; k <= clean.operations; ++k) {
+    FakeHost faulty;
+    faulty.files[std::string(kList)] = original;
+    faulty.unreplaceable.insert(std::string(kList));
+    faulty.failAtOperation = k;
+    processOn(faulty);
+    const std::string& list = faulty.files[std::string(kList)];
+    EXPECT_TRUE(list == original || list == rewritten) << "operation " << k;
+    EXPECT_EQ(faulty.openFiles, 0) << k;
+  }
 }
 
 // Whatever operation fails, the list holds its original or its rewritten
@@ -167,20 +252,13 @@ TEST_F(ProcessAreaTest, AFailureAtAnyOperationLosesNoList) {
   const std::string original = crlfLines({"banner", kBig, kMore, kHuge});
   FakeHost clean;
   clean.files[std::string(kList)] = original;
-  Console cleanConsole(clean);
-  RunState cleanState;
-  processArea(clean, cleanConsole, cleanState, kUtilities, "T");
+  ASSERT_FALSE(processOn(clean).failure);
   const std::string rewritten = clean.files[std::string(kList)];
   for (long k = 1; k <= clean.operations; ++k) {
     FakeHost faulty;
     faulty.files[std::string(kList)] = original;
     faulty.failAtOperation = k;
-    Console faultyConsole(faulty);
-    RunState faultyState;
-    try {
-      processArea(faulty, faultyConsole, faultyState, kUtilities, "T");
-    } catch (const Failure&) {
-    }
+    EXPECT_TRUE(processOn(faulty).failure) << "operation " << k;
     const std::string& list = faulty.files[std::string(kList)];
     EXPECT_TRUE(list == original || list == rewritten) << "operation " << k;
     if (list != original) {
@@ -209,18 +287,13 @@ TEST_F(ProcessAreaTest, LargeListsComeOutAsTheLineRulesSay) {
           "after the end";
     FakeHost fresh;
     fresh.files[std::string(kList)] = original;
-    Console screen(fresh);
-    RunState run;
-    processArea(fresh, screen, run, kUtilities, "T");
+    const Outcome outcome = processOn(fresh);
+    ASSERT_FALSE(outcome.failure) << round;
 
-    FakeHost reader;
-    reader.files["LIST"] = original;
-    TextInput input(reader, "LIST");
     std::string normalised;
     std::string kept;
     AreaCounts counts;
-    while (!input.atEnd()) {
-      const std::string line(input.readLine());
+    for (const std::string& line : referenceLines(original)) {
       normalised += line + "\r\n";
       if (isFileEntry(line)) {
         counts.areaFiles += 1;
@@ -232,25 +305,44 @@ TEST_F(ProcessAreaTest, LargeListsComeOutAsTheLineRulesSay) {
     EXPECT_EQ(fresh.files[std::string(kList)],
               header("T", 1, "Utilities", counts.areaFiles, counts.areaBytes) + kept)
         << round;
-    EXPECT_EQ(run.counts.areaFiles, counts.areaFiles) << round;
+    EXPECT_EQ(outcome.report.counts.areaFiles, counts.areaFiles) << round;
   }
 }
 
-TEST_F(ProcessAreaTest, InterruptionStopsAtALineAndRestoresTheList) {
-  const std::string original = crlfLines({"banner", kBig, kMore, kHuge});
-  for (long at = 1; at < 40; ++at) {
+// A stop request that lands while a list of several buffers is being read
+// (for its backup, or back from it) stops the area at the next line: the
+// run is really interrupted, and the list is still the original.
+TEST_F(ProcessAreaTest, AStopRequestMidListStopsAtALineWithTheListWhole) {
+  std::string original = "banner\r\n";
+  for (int i = 0; original.size() < 300'000; ++i) {
+    original += entryLine("F" + std::to_string(i), "1,000") + "\r\n";
+  }
+  FakeHost clean;
+  clean.files[std::string(kList)] = original;
+  ASSERT_FALSE(processOn(clean).failure);
+  // A stop during the last read of a file may come after its last check.
+  std::map<std::string, long> lastRead;
+  for (long at = 1; at <= clean.operations; ++at) {
+    if (clean.operationLog[at - 1] == "read") lastRead[clean.operationPaths[at - 1]] = at;
+  }
+  int reads = 0;
+  for (long at = 1; at <= clean.operations; ++at) {
+    if (clean.operationLog[at - 1] != "read" || lastRead[clean.operationPaths[at - 1]] == at) {
+      continue;
+    }
+    ++reads;
     FakeHost interrupted;
     interrupted.files[std::string(kList)] = original;
-    interrupted.signalAtOperation = at;
-    Console screen(interrupted);
-    RunState run;
-    try {
-      processArea(interrupted, screen, run, kUtilities, "T");
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.kind(), FailureKind::kInterrupted) << at;
-      EXPECT_EQ(interrupted.files[std::string(kList)], original) << at;
-    }
+    interrupted.stopAtOperation = at;
+    const Outcome outcome = processOn(interrupted);
+    ASSERT_TRUE(outcome.failure) << "not interrupted at operation " << at;
+    EXPECT_EQ(outcome.failure->kind(), FailureKind::kInterrupted) << at;
+    EXPECT_EQ(outcome.failure->stop(), StopRequest::kTerminate) << at;
+    EXPECT_EQ(interrupted.files[std::string(kList)], original) << at;
+    EXPECT_FALSE(interrupted.files.count(FakeHost::temporaryPathFor(kList))) << at;
+    EXPECT_EQ(interrupted.openFiles, 0) << at;
   }
+  EXPECT_GE(reads, 4) << "the stop landed inside both passes";
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "errors/failure.h"
+#include "base/failure.h"
 
 namespace kelvato {
 

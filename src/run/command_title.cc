@@ -1,5 +1,7 @@
 #include "run/command_title.h"
 
+#include "base/ascii.h"
+
 namespace kelvato {
 
 std::string commandTitle(std::string_view commandLineText) {
@@ -7,7 +9,7 @@ std::string commandTitle(std::string_view commandLineText) {
   std::string title(first == std::string_view::npos ? std::string_view()
                                                     : commandLineText.substr(first));
   for (char& byte : title) {
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+    byte = toAsciiUpper(byte);
   }
   return title;
 }

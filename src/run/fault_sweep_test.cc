@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "run/exit_status.h"
+#include "base/exit_status.h"
 #include "run/run.h"
 #include "test_support/fake_host.h"
 #include "test_support/sweep_board.h"
@@ -19,11 +19,11 @@
 namespace kelvato {
 namespace {
 
-using testing::Board;
-using testing::FakeHost;
-using testing::ListCheck;
-using testing::listDamage;
-using testing::mixedBoard;
+using support::Board;
+using support::FakeHost;
+using support::ListCheck;
+using support::listDamage;
+using support::mixedBoard;
 
 constexpr int kBigEntries = 2000;  // about 90 KiB of list: two buffers' worth
 constexpr std::string_view kCriticalScreen = "A critical ERROR has occured.";
@@ -33,15 +33,6 @@ constexpr std::string_view kSummary = "Total file areas      :   5 \n";
 
 std::string listMissingScreen(std::string_view name) {
   return "SFFILES.BBS NOT FOUND For Area " + std::string(name) + "File may be missing,\n";
-}
-
-std::size_t occurrences(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos;
-       at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 long creations(const FakeHost& host) {
@@ -70,7 +61,6 @@ enum class Outcome {
   kConfigMissing,  // the existence test of SFFAREA.DAT: its screen, 2
   kCritical,       // anywhere the critical route is armed: its screen, 3
   kAreaSkipped,    // the open of a list: the list-missing screen, the run goes on, 0
-  kSkippedAgain,   // list-missing still armed after a skip: that area's screen again, 0
 };
 
 struct Expected {
@@ -81,7 +71,7 @@ struct Expected {
 /// A run of the board on a fresh fake host.
 struct BoardRun {
   explicit BoardRun(const Board& board) { board.install(host); }
-  int run() { return runProgram(host); }
+  int run() { return runProgram(host, "kelvato2"); }
   const std::string& output() { return host.fakeTerminal().output; }
 
   FakeHost host;
@@ -95,7 +85,7 @@ class FaultSweepTest : public ::testing::Test {
   }
 
   /// The area whose list the clean run's operation `index` (0-based) opened.
-  const testing::BoardArea* listOpenedBy(long index) const {
+  const support::BoardArea* listOpenedBy(long index) const {
     if (clean.host.operationLog[static_cast<std::size_t>(index)] != "openForReading") {
       return nullptr;
     }
@@ -108,16 +98,14 @@ class FaultSweepTest : public ::testing::Test {
   /// Reads the clean run's log: which route each operation ran under, as
   /// seen from outside (the opens, and what lies between them).
   std::vector<Expected> expectations() const {
-    enum Phase { kBanner, kTest, kArmed, kInScreen, kStillSkipped };
+    enum Phase { kBanner, kTest, kArmed, kInScreen };
     constexpr Outcome kOutcomeOf[] = {Outcome::kUnrouted, Outcome::kConfigMissing,
-                                      Outcome::kCritical, Outcome::kUnrouted,
-                                      Outcome::kSkippedAgain};
+                                      Outcome::kCritical, Outcome::kUnrouted};
     const auto& paths = clean.host.operationPaths;
     const std::string areaFile = board.areaFilePath();
     std::vector<Expected> expected;
     int areaFileOps = 0;
     Phase phase = kBanner;
-    std::string skipped;
     for (long i = 0; i < static_cast<long>(paths.size()); ++i) {
       const std::string& path = paths[static_cast<std::size_t>(i)];
       if (path == areaFile && ++areaFileOps <= 2) {
@@ -128,13 +116,13 @@ class FaultSweepTest : public ::testing::Test {
       if (const auto* area = listOpenedBy(i)) {
         expected.push_back({Outcome::kAreaSkipped, area->name});
         phase = area->original ? kArmed : kInScreen;
-        skipped = area->name;
         continue;
       }
       // The list-missing screen only writes to the console; the next file
-      // operation is the run going on.
-      if (phase == kInScreen && !path.empty()) phase = kStillSkipped;
-      expected.push_back({kOutcomeOf[phase], phase == kStillSkipped ? skipped : ""});
+      // operation is the run going on, under the critical route whatever
+      // the skipped area had armed.
+      if (phase == kInScreen && !path.empty()) phase = kArmed;
+      expected.push_back({kOutcomeOf[phase], ""});
     }
     return expected;
   }
@@ -162,10 +150,6 @@ class FaultSweepTest : public ::testing::Test {
         EXPECT_EQ(status, kExitDone) << k;
         EXPECT_NE(output.find(listMissingScreen(expected.area)), std::string::npos) << k << output;
         EXPECT_NE(output.find(kSummary), std::string::npos) << k << output;
-        break;
-      case Outcome::kSkippedAgain:
-        EXPECT_EQ(status, kExitDone) << k;
-        EXPECT_EQ(occurrences(output, listMissingScreen(expected.area)), 2u) << k << output;
         break;
     }
   }
@@ -219,7 +203,7 @@ TEST_F(FaultSweepTest, AFailureAtEveryOperationTakesItsRouteAndLosesNoList) {
   std::map<Outcome, long> routes;
   for (const Expected& each : expected) ++routes[each.outcome];
   // The board must reach every route, or the sweep proves less than it says.
-  EXPECT_EQ(routes.size(), 5u);
+  EXPECT_EQ(routes.size(), 4u);
   std::cout << "[ sweep    ] " << clean.host.operations << " operations, each failed once; status";
   for (const auto& [status, runs] : statuses) std::cout << " " << status << ": " << runs << " runs";
   std::cout << "\n";
@@ -245,11 +229,10 @@ TEST_F(FaultSweepTest, ADiskFullAfterAnyByteLosesNoList) {
             << " written\n";
 }
 
-// A disk of fixed size: emptying the list frees its room, so the restore
-// always fits and every list is whole again.
+// A disk of fixed size: the new list is written beside the old one, so a
+// disk too small for both stops the run with the old list in place.
 TEST_F(FaultSweepTest, ADiskOfAnySizeLeavesEveryListWhole) {
-  long used = 0;
-  for (const auto& [path, content] : clean.host.files) used += static_cast<long>(content.size());
+  const long used = clean.host.peakFileBytes;
   long before = 0;
   for (const auto& area : board.areas)
     before += area.original ? static_cast<long>(area.original->size()) : 0;
@@ -275,7 +258,7 @@ TEST_F(FaultSweepTest, ADiskOfAnySizeLeavesEveryListWhole) {
 TEST_F(FaultSweepTest, ASignalAtEveryOperationLeavesEveryListWhole) {
   for (long k = 1; k <= clean.host.operations; ++k) {
     BoardRun interrupted(board);
-    interrupted.host.signalAtOperation = k;
+    interrupted.host.stopAtOperation = k;
     const int status = interrupted.run();
     EXPECT_TRUE(status == kExitSignalBase + 15 || status == kExitDone) << k << ": " << status;
     if (status != kExitDone) {

@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_status.h"
 #include "console/console.h"
-#include "errors/error_screens.h"
 #include "rewrite/process_area.h"
-#include "run/exit_status.h"
 #include "run/run.h"
+#include "screens/error_screens.h"
 #include "test_support/board_text.h"
 #include "test_support/fake_host.h"
 
 namespace kelvato {
 namespace {
 
-using testing::areaRecord;
-using testing::crlfLines;
-using testing::entryLine;
-using testing::FakeHost;
+using support::areaRecord;
+using support::crlfLines;
+using support::entryLine;
+using support::FakeHost;
 
 constexpr const char* kAreaFile = "SFFAREA.DAT";
 constexpr std::size_t kHeaderBytes = 7 * (77 + 2);  // when both counts fit their fields
@@ -52,7 +52,7 @@ TEST(HostileBoardTest, AreaFileCutAtEveryLength) {
     host.files[kAreaFile] = areaFile.substr(0, length);
     for (int area = 0; area < 3; ++area) host.files[listPath(area)] = kList;
     const int processed = length < 168 ? 0 : static_cast<int>((length - 168) / 256 + 1);
-    EXPECT_EQ(runProgram(host), kExitDone) << length;
+    EXPECT_EQ(runProgram(host, "kelvato2"), kExitDone) << length;
     EXPECT_TRUE(contains(host.fakeTerminal().output, areaCountLine(processed)))
         << length << host.fakeTerminal().output;
     for (int area = 0; area < 3; ++area) {
@@ -78,7 +78,7 @@ TEST(HostileBoardTest, NameLengthByteOf255) {
   record[2] = '\xFF';
   host.files[kAreaFile] = record + areaRecord("Next", "C:\\A1\\");
   host.files[listPath(0)] = kList;
-  EXPECT_EQ(runProgram(host), kExitFailed);
+  EXPECT_EQ(runProgram(host, "kelvato2"), kExitFailed);
   EXPECT_TRUE(contains(host.fakeTerminal().output, "A critical ERROR has occured."));
   EXPECT_EQ(host.files[listPath(0)], kList);
   EXPECT_EQ(host.files[backupPath(0)], kList);
@@ -93,7 +93,7 @@ TEST(HostileBoardTest, PathLengthByteOf255) {
   record[43] = '\xFF';
   host.files[kAreaFile] = record;
   host.files[listPath(0)] = kList;
-  EXPECT_EQ(runProgram(host), kExitDone);
+  EXPECT_EQ(runProgram(host, "kelvato2"), kExitDone);
   EXPECT_TRUE(contains(host.fakeTerminal().output, "SFFILES.BBS NOT FOUND For Area Odd"));
   EXPECT_EQ(host.files.size(), 2u) << "no backup anywhere";
   EXPECT_EQ(host.files[listPath(0)], kList);
@@ -106,8 +106,8 @@ TEST(HostileBoardTest, ControlBytesInANameStayInTheirCells) {
   FakeHost host;
   host.files[listPath(0)] = kList;
   Console console(host);
-  RunState state;
-  processArea(host, console, state, {name, "C:\\A0\\", 0}, "");
+  AreaReport report;
+  processArea(host, console, {name, "C:\\A0\\", 0}, 1, "", report);
   const Screen& screen = console.screen();
   ASSERT_EQ(screen.row, 2) << "one row of progress, whatever the name holds";
   EXPECT_EQ(screen.rowText(1).substr(12, name.size()), name);
@@ -126,7 +126,7 @@ TEST(HostileBoardTest, AMegabyteLine) {
   FakeHost host;
   host.files[kAreaFile] = areaRecord("Huge", "C:\\A0\\");
   host.files[listPath(0)] = line + "\r\n";
-  EXPECT_EQ(runProgram(host), kExitDone);
+  EXPECT_EQ(runProgram(host, "kelvato2"), kExitDone);
   EXPECT_EQ(host.files[backupPath(0)], line + "\r\n");
   const std::string& list = host.files[listPath(0)];
   ASSERT_EQ(list.size(), kHeaderBytes + line.size() + 2);
@@ -177,7 +177,7 @@ TEST(HostileBoardTest, BinaryGarbageLists) {
     FakeHost host;
     host.files[kAreaFile] = areaRecord("Junk", "C:\\A0\\");
     host.files[listPath(0)] = garbage;
-    EXPECT_EQ(runProgram(host), kExitDone) << seed;
+    EXPECT_EQ(runProgram(host, "kelvato2"), kExitDone) << seed;
     const std::vector<std::string> lines = slowLines(garbage);
     EXPECT_EQ(host.files[backupPath(0)], crlfLines(lines)) << seed;
     std::size_t first = 0;
@@ -220,7 +220,7 @@ TEST(HostileBoardTest, TitlesAtTheEdgesOfPlacing) {
     host.files[kAreaFile] = areaRecord("Titled", "C:\\A0\\");
     host.files[listPath(0)] = kList;
     host.commandLine = patternTitle(c.length);
-    EXPECT_EQ(runProgram(host), c.status) << c.length;
+    EXPECT_EQ(runProgram(host, "kelvato2"), c.status) << c.length;
     const std::string& list = host.files[listPath(0)];
     if (c.line2.empty()) {
       EXPECT_EQ(list, kList) << c.length << ": put back whole";

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "run/exit_status.h"
+#include "base/exit_status.h"
 #include "run/run.h"
 #include "test_support/fake_host.h"
 #include "test_support/sweep_board.h"
@@ -21,11 +21,11 @@
 namespace kelvato {
 namespace {
 
-using testing::Board;
-using testing::FakeHost;
-using testing::ListCheck;
-using testing::listDamage;
-using testing::PowerCutModel;
+using support::Board;
+using support::FakeHost;
+using support::ListCheck;
+using support::listDamage;
+using support::PowerCutModel;
 
 constexpr int kEntries = 20;
 
@@ -43,9 +43,9 @@ const ModelCase kModels[] = {
 
 class PowerLossTest : public ::testing::Test {
  protected:
-  PowerLossTest() : board(testing::mixedBoard(kEntries)) {
+  PowerLossTest() : board(support::mixedBoard(kEntries)) {
     board.install(clean);
-    EXPECT_EQ(runProgram(clean), kExitDone);
+    EXPECT_EQ(runProgram(clean, "kelvato2"), kExitDone);
   }
 
   /// A run of the board with the power cut at operation `k`; gives what survives.
@@ -54,7 +54,7 @@ class PowerLossTest : public ::testing::Test {
     board.install(host);
     host.powerCutAtOperation = k;
     host.powerCutModel = model;
-    runProgram(host);
+    runProgram(host, "kelvato2");
     EXPECT_TRUE(host.poweredOff) << k;
     EXPECT_EQ(host.operations, static_cast<long>(host.operationLog.size()));
     return host.files;
@@ -86,7 +86,7 @@ TEST_F(PowerLossTest, ARunAfterTheCutFinishesTheJob) {
     FakeHost again;
     again.files = cutAt(k, PowerCutModel::kLastSynced);
     again.env = clean.env;
-    EXPECT_EQ(runProgram(again), kExitDone) << k;
+    EXPECT_EQ(runProgram(again, "kelvato2"), kExitDone) << k;
     for (const auto& area : board.areas) {
       if (area.original) {
         EXPECT_EQ(again.files[area.list], clean.files[area.list]) << k;

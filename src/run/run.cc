@@ -3,14 +3,15 @@
 #include <optional>
 #include <string>
 
+#include "base/exit_status.h"
+#include "base/failure.h"
 #include "console/console.h"
-#include "errors/error_screens.h"
-#include "errors/failure.h"
+#include "format/number_text.h"
 #include "rewrite/process_area.h"
 #include "run/command_title.h"
-#include "run/exit_status.h"
 #include "run/run_state.h"
-#include "run/start_end_screens.h"
+#include "screens/error_screens.h"
+#include "screens/start_end_screens.h"
 #include "spitfire/area_file.h"
 #include "spitfire/sf_path.h"
 
@@ -18,25 +19,82 @@ namespace kelvato {
 
 namespace {
 
+constexpr std::string_view kBoardBusy =
+    "KELVATO: another run is working on this board; nothing was touched.";
+
 /// Where the run goes after a failure's screen: on with the next area, or
 /// out with an exit status.
 using Continuation = std::optional<int>;
 constexpr Continuation kNextArea = std::nullopt;
 
-/// Runs the screen of the armed route for the failure being handled. A
-/// failure with no route, and an interruption, are passed on unrouted.
-Continuation takeArmedRoute(Console& console, const RunState& state, const Failure& failure,
-                            std::string_view areaName) {
+/// Tells the error stream what the screens cannot: which area, which file,
+/// which operation, and the system's reason.
+class ProblemLog {
+ public:
+  ProblemLog(Host& host, std::string_view programName) : host_(host), program_(programName) {}
+
+  void report(std::string_view text, std::optional<float> areaNumber = std::nullopt) noexcept {
+    try {
+      std::string line = program_ + ": ";
+      if (areaNumber) line += "area " + numberText(*areaNumber).substr(1) + ": ";
+      host_.reportProblem(line + std::string(text));
+    } catch (...) {
+      // Nobody is left to tell; the screen and the exit status still do.
+    }
+  }
+
+ private:
+  Host& host_;
+  std::string program_;
+};
+
+/// The run's one body: the state, the console and the log it reports to.
+class Run {
+ public:
+  Run(Host& host, std::string_view programName)
+      : host_(host), console_(host), log_(host, programName) {}
+
+  int go();
+  int endUnrouted(const Failure& failure);
+
+ private:
+  std::optional<int> start();
+  /// The area a failure struck in, for the log: its number and name.
+  struct InArea {
+    float number;
+    std::string_view name;
+  };
+  Continuation takeRoute(ErrorRoute route, const Failure& failure,
+                         std::optional<InArea> area = std::nullopt);
+  Continuation processNextArea(const AreaRecord& record);
+  void addAreaToTotals();
+
+  Host& host_;
+  Console console_;
+  ProblemLog log_;
+  RunState state_;
+  std::optional<AreaFile> areas_;
+  std::string title_;
+};
+
+/// Runs the screen of `route` for the failure being handled, and logs the
+/// reason. An interruption, and a failure with no route, are passed on.
+Continuation Run::takeRoute(ErrorRoute route, const Failure& failure, std::optional<InArea> area) {
   if (failure.kind() == FailureKind::kInterrupted) throw failure;
-  switch (state.route) {
+  std::optional<float> number;
+  if (area) number = area->number;
+  switch (route) {
     case ErrorRoute::kConfigMissing:
-      ConfigMissingScreen(console);
+      log_.report(failure.message());
+      ConfigMissingScreen(console_);
       return kExitConfigMissing;
     case ErrorRoute::kListMissing:
-      AreaListMissingScreen(console, areaName);
+      log_.report(failure.message() + "; area skipped", number);
+      AreaListMissingScreen(console_, area ? area->name : std::string_view());
       return kNextArea;
     case ErrorRoute::kCritical:
-      CriticalErrorScreen(console);
+      log_.report(failure.message(), number);
+      CriticalErrorScreen(console_);
       return kExitFailed;
     case ErrorRoute::kNone:
       break;
@@ -44,93 +102,108 @@ Continuation takeArmedRoute(Console& console, const RunState& state, const Failu
   throw failure;
 }
 
-void addAreaToTotals(RunState& state) {
-  state.totals.totalBytes += state.counts.areaBytes;
-  state.totals.totalFiles += state.counts.areaFiles;
+void Run::addAreaToTotals() {
+  state_.totals.totalBytes += state_.counts.areaBytes;
+  state_.totals.totalFiles += state_.counts.areaFiles;
 }
 
-/// Banner, then the area file: proved to exist, then opened for records.
-std::optional<AreaFile> startRun(Host& host, Console& console, RunState& state) {
-  showBanner(console);
-  const std::string areaPath = joinSfPath(host.environment("SFPATH"), "SFFAREA.DAT");
-  armRoute(state, ErrorRoute::kConfigMissing);
-  testAreaFileExists(host, areaPath);
-  armRoute(state, ErrorRoute::kCritical);
-  return std::optional<AreaFile>(std::in_place, host, areaPath);
-}
-
-void finishRun(Console& console, const RunState& state) {
-  printSummary(console, state.totals);
-  console.printEmptyLine();
-}
-
-int runArmed(Host& host, Console& console, RunState& state) {
-  std::optional<AreaFile> areas;
+/// Banner, then the area file: proved to exist, opened for records, and
+/// locked against a second run. An exit status when the run cannot go on.
+std::optional<int> Run::start() {
   try {
-    areas = startRun(host, console, state);
-  } catch (const Failure& failure) {
-    if (Continuation end = takeArmedRoute(console, state, failure, "")) return *end;
-    return kExitFailed;  // no area to go on with before the area file is open
-  }
-
-  const std::string title = commandTitle(host.commandLineText());
-  AreaCursor cursor;
-  std::string areaName;  // the area a list-missing screen names
-  bool ended = false;
-  for (;;) {
-    try {
-      if (!ended) {
-        AreaRead read = areas->readAreaRecord(cursor);
-        addAreaToTotals(state);
-        if (read.atEnd) {
-          ended = true;
-          areas->closeAreaFile();
-        } else {
-          areaName = read.record.name;
-          processArea(host, console, state, read.record, title);
-        }
-      }
-      if (ended) {
-        finishRun(console, state);
-        return kExitDone;
-      }
-    } catch (const Failure& failure) {
-      if (Continuation end = takeArmedRoute(console, state, failure, areaName)) return *end;
-      // Past the end of the area file there is no next area to go on with.
-      if (ended) return kExitFailed;
+    showBanner(console_);
+    const std::string areaPath = joinSfPath(host_.environment("SFPATH"), "SFFAREA.DAT");
+    armRoute(state_, ErrorRoute::kConfigMissing);
+    testAreaFileExists(host_, areaPath);
+    armRoute(state_, ErrorRoute::kCritical);
+    areas_.emplace(host_, areaPath);
+    if (!areas_->tryLock()) {
+      console_.printText(kBoardBusy, LineEnd::kYes);
+      log_.report("another run is working on this board; nothing was touched");
+      return kExitBusy;
     }
-    advance(cursor);
+    title_ = commandTitle(host_.commandLineText());
+  } catch (const Failure& failure) {
+    // No area to go on with before the area file is open.
+    return takeRoute(state_.route, failure).value_or(kExitFailed);
   }
+  return std::nullopt;
+}
+
+Continuation Run::processNextArea(const AreaRecord& record) {
+  state_.totals.areaNumber += 1;
+  AreaReport report;
+  try {
+    processArea(host_, console_, record, state_.totals.areaNumber, title_, report);
+  } catch (const Failure& failure) {
+    state_.counts = report.counts;
+    return takeRoute(routeFor(report.stage), failure,
+                     InArea{state_.totals.areaNumber, record.name});
+  }
+  state_.counts = report.counts;
+  if (!report.notice.empty()) log_.report(report.notice, state_.totals.areaNumber);
+  return kNextArea;
+}
+
+int Run::go() {
+  if (std::optional<int> end = start()) return *end;
+  AreaCursor cursor;
+  for (;; advance(cursor)) {
+    // Reading a record is no area's business: whatever failed before, a
+    // failure here is critical, so a device that went away ends the run.
+    armRoute(state_, ErrorRoute::kCritical);
+    AreaRead read;
+    try {
+      read = areas_->readAreaRecord(cursor);
+    } catch (const Failure& failure) {
+      return takeRoute(ErrorRoute::kCritical, failure).value_or(kExitFailed);
+    }
+    addAreaToTotals();
+    if (read.atEnd) break;
+    if (Continuation end = processNextArea(read.record)) return *end;
+  }
+  try {
+    areas_->closeAreaFile();
+    printSummary(console_, state_.totals.areaNumber, state_.totals.totalFiles,
+                 state_.totals.totalBytes);
+    console_.printEmptyLine();
+  } catch (const Failure& failure) {
+    // Past the end of the area file there is no next area to go on with.
+    return takeRoute(ErrorRoute::kCritical, failure).value_or(kExitFailed);
+  }
+  return kExitDone;
 }
 
 /// The one-line report of a failure that no screen took, or of an interruption.
-int endUnrouted(Console& console, const Failure& failure) {
+int Run::endUnrouted(const Failure& failure) {
   const bool interrupted = failure.kind() == FailureKind::kInterrupted;
+  const int number = stopNumber(failure.stop());
+  log_.report(interrupted ? "interrupted by signal " + std::to_string(number) +
+                                "; every list is whole, stopping"
+                          : failure.message());
   try {
-    const Screen& screen = console.screen();
-    if (screen.column != 1 || screen.pending) console.printEmptyLine();
-    console.printText(interrupted
-                          ? "KELVATO interrupted (signal " + std::to_string(failure.signal()) +
-                                "); every list is whole, stopping."
-                          : "KELVATO stopped: " + failure.message(),
-                      LineEnd::kYes);
+    const Screen& screen = console_.screen();
+    if (screen.column != 1 || screen.pending) console_.printEmptyLine();
+    console_.printText(interrupted ? "KELVATO interrupted (signal " + std::to_string(number) +
+                                         "); every list is whole, stopping."
+                                   : "KELVATO stopped: " + failure.message(),
+                       LineEnd::kYes);
   } catch (const std::exception&) {
     // The console itself is failing; the exit status still tells.
   }
-  return interrupted ? kExitSignalBase + failure.signal() : kExitFailed;
+  return interrupted ? kExitSignalBase + number : kExitFailed;
 }
 
 }  // namespace
 
-int runProgram(Host& host) {
-  Console console(host);
-  RunState state;
+int runProgram(Host& host, std::string_view programName) {
+  Run run(host, programName);
   try {
-    return runArmed(host, console, state);
+    return run.go();
   } catch (const Failure& failure) {
-    return endUnrouted(console, failure);
+    return run.endUnrouted(failure);
   } catch (const std::exception& error) {
-    return endUnrouted(console, Failure(FailureKind::kIo, error.what()));
+    return run.endUnrouted(Failure(FailureKind::kIo, error.what()));
   }
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <string_view>
+
 #include "host/host.h"
 
 namespace kelvato {
 
 /// The whole program over `host`: banner, every area of SFFAREA.DAT, the
-/// summary. Returns the exit status (run/exit_status.h); never throws.
-int runProgram(Host& host);
+/// summary. Every error screen and skipped area also gets one line on the
+/// host's error stream, starting with `programName`. Returns the exit
+/// status (base/exit_status.h); never throws.
+int runProgram(Host& host, std::string_view programName);
 
 }  // namespace kelvato

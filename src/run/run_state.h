@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rewrite/area_report.h"
+
 namespace kelvato {
 
 /// The run's grand totals; single precision, rounded after every addition.
@@ -7,12 +9,6 @@ struct RunTotals {
   float areaNumber = 0;  // records read so far, skipped areas included
   float totalFiles = 0;
   float totalBytes = 0;
-};
-
-/// The counts of the area being, or last, processed.
-struct AreaCounts {
-  float areaFiles = 0;
-  float areaBytes = 0;
 };
 
 /// The route a failure takes at this moment.
@@ -27,5 +23,11 @@ struct RunState {
 
 /// Sets the armed route.
 inline void armRoute(RunState& state, ErrorRoute route) { state.route = route; }
+
+/// The route of a failure that struck processArea at `stage`: the list
+/// could not be opened, or anything else.
+constexpr ErrorRoute routeFor(AreaStage stage) {
+  return stage == AreaStage::kOpeningList ? ErrorRoute::kListMissing : ErrorRoute::kCritical;
+}
 
 }  // namespace kelvato

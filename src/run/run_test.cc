@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "run/exit_status.h"
+#include "base/exit_status.h"
+#include "base/failure.h"
 #include "test_support/board_text.h"
 #include "test_support/fake_host.h"
 
 namespace kelvato {
 namespace {
 
-using testing::areaRecord;
-using testing::crlfLines;
-using testing::entryLine;
-using testing::FakeHost;
+using support::areaRecord;
+using support::crlfLines;
+using support::entryLine;
+using support::FakeHost;
 
 constexpr const char* kAreaFile = "C:\\SF\\SFFAREA.DAT";
 
@@ -25,7 +26,7 @@ class RunTest : public ::testing::Test {
     host.files[kAreaFile] += areaRecord(name, path);
     if (withList) host.files[path + "sffiles.bbs"] = std::move(list);
   }
-  int run() { return runProgram(host); }
+  int run() { return runProgram(host, "kelvato2"); }
   const std::string& output() { return host.fakeTerminal().output; }
   bool shows(std::string_view text) { return output().find(text) != std::string::npos; }
 
@@ -76,40 +77,41 @@ TEST_F(RunTest, CriticalFailureEndsTheRunWithStatus3) {
   EXPECT_FALSE(shows("Total file areas"));
 }
 
-// After a skipped area the list-missing route stays armed: a failure while
-// the next record is read names the skipped area and goes on with the one after.
-TEST_F(RunTest, ListMissingStaysArmedAfterASkippedArea) {
-  const std::string tools = crlfLines({entryLine("A.ZIP", "1,000")});
-  addArea("Games", "C:\\G\\", "", false);
-  addArea("Tools", "C:\\T\\", tools);
-  FakeHost clean;
-  clean.files = host.files;
-  clean.env = host.env;
-  runProgram(clean);
-  // Opens: the existence test, the area file, Games' list; then the next record's reads.
-  long opens = 0;
-  long firstReadAfterSkip = 0;
-  for (std::size_t i = 0; i < clean.operationLog.size() && !firstReadAfterSkip; ++i) {
-    if (clean.operationLog[i] == "openForReading") ++opens;
-    if (opens == 3 && clean.operationLog[i] == "readAt")
-      firstReadAfterSkip = static_cast<long>(i) + 1;
-  }
-  ASSERT_GT(firstReadAfterSkip, 0);
-  host.failAtOperation = firstReadAfterSkip;
-  EXPECT_EQ(run(), kExitDone);
-  const std::string screen = "SFFILES.BBS NOT FOUND For Area GamesFile may be missing,\n";
-  const std::size_t first = output().find(screen);
+// A device that went away after an area whose list was missing: every read
+// of SFFAREA.DAT fails from then on. The failure is critical, whatever was
+// armed for the skipped area, so the run ends instead of showing the
+// skipped area's screen again for every record it cannot read.
+TEST_F(RunTest, AReadErrorThatPersistsEndsTheRunEvenAfterASkippedArea) {
+  const std::string list = crlfLines({"banner", entryLine("A.ZIP", "1,000")});
+  addArea("One", "C:\\A1\\", list);
+  addArea("Two", "C:\\A2\\", list);
+  addArea("Three", "C:\\A3\\", list);
+  addArea("Gone", "C:\\A4\\", "", false);
+  long positionedReads = 0;
+  host.onOperation = [&](long) {
+    if (host.operationLog.back() != "readAt") return;
+    // Four records of five fields read; the read after the fourth area fails, and every one after.
+    if (++positionedReads > 20)
+      raiseFailure(FailureKind::kIo, "C:\\SF\\SFFAREA.DAT: read: Input/output error");
+  };
+  EXPECT_EQ(run(), kExitFailed);
+  EXPECT_LE(positionedReads, 21) << "no second try at a record after the failure";
+  const std::string skipped = "SFFILES.BBS NOT FOUND For Area Gone";
+  const std::size_t first = output().find(skipped);
   ASSERT_NE(first, std::string::npos) << output();
-  EXPECT_NE(output().find(screen, first + 1), std::string::npos) << output();
-  EXPECT_FALSE(shows("Tools")) << "the record whose read failed is passed over";
-  EXPECT_EQ(host.files["C:\\T\\sffiles.bbs"], tools);
-  EXPECT_TRUE(shows("Total file areas      :   1 \n"));
+  EXPECT_EQ(output().find(skipped, first + 1), std::string::npos) << "shown once";
+  EXPECT_TRUE(shows("A critical ERROR has occured.")) << output();
+  for (const char* path : {"C:\\A1\\sffiles.bbs", "C:\\A2\\sffiles.bbs", "C:\\A3\\sffiles.bbs"}) {
+    EXPECT_NE(host.files[path].find(entryLine("A.ZIP", "1,000")), std::string::npos) << path;
+  }
+  ASSERT_FALSE(host.problems.empty());
+  EXPECT_EQ(host.problems.back(), "kelvato2: C:\\SF\\SFFAREA.DAT: read: Input/output error");
 }
 
 TEST_F(RunTest, InterruptionEndsWith128PlusTheSignal) {
   const std::string list = crlfLines({"banner", entryLine("A.ZIP", "1,000")});
   addArea("Tools", "C:\\T\\", list);
-  host.signal = 2;
+  host.stop = StopRequest::kInterrupt;
   EXPECT_EQ(run(), 130);
   EXPECT_TRUE(shows("KELVATO interrupted (signal 2)")) << output();
   EXPECT_EQ(host.files["C:\\T\\sffiles.bbs"], list);

@@ -53,6 +53,11 @@ class AreaFile {
   /// is the end-of-file condition left by the last read.
   AreaRead readAreaRecord(const AreaCursor& cursor);
 
+  /// Takes the board's lock for as long as the file stays open, so that a
+  /// second run over the same board can tell; false when another holds it.
+  /// Readers of the file (the board itself) are never kept out.
+  bool tryLock() { return file_->tryLock(); }
+
   /// Closes the channel; raises Failure when closing fails.
   void closeAreaFile();
 

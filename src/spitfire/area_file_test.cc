@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "errors/failure.h"
+#include "base/failure.h"
 #include "test_support/fake_host.h"
 
 namespace kelvato {
@@ -56,7 +56,7 @@ class AreaFileTest : public ::testing::Test {
            record("Text", "C:\\FILES\\TEXT\\", 2);
   }
 
-  testing::FakeHost host;
+  support::FakeHost host;
 };
 
 struct SizeCase {
@@ -125,7 +125,7 @@ TEST_F(AreaFileTest, LengthsAndFlagAreUnsignedBytes) {
 }
 
 /// A fake host whose files note the offset and size of every positioned read.
-class RecordingHost : public testing::FakeHost {
+class RecordingHost : public support::FakeHost {
  public:
   struct Read {
     std::uint64_t offset;
@@ -151,7 +151,10 @@ class RecordingHost : public testing::FakeHost {
     }
     void write(const char* data, std::size_t size) override { inner_->write(data, size); }
     void sync() override { inner_->sync(); }
+    void syncEntry() override { inner_->syncEntry(); }
     void close() override { inner_->close(); }
+    FileStamp stamp() override { return inner_->stamp(); }
+    bool tryLock() override { return inner_->tryLock(); }
 
    private:
     std::unique_ptr<HostFile> inner_;

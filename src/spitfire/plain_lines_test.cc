@@ -104,7 +104,7 @@ TEST(PlainLinesTest, AgreesWithTheLineReader) {
       }
     }
     const Split got = split(bytes);
-    testing::FakeHost host;
+    support::FakeHost host;
     host.files["LIST"] = bytes;
     TextInput input(host, "LIST");
     std::string joined;

@@ -1,47 +1,15 @@
 #include "spitfire/text_input.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "spitfire/list_bytes.h"
 #include "spitfire/plain_lines.h"
+#include "spitfire/scan/byte_scan.h"
 
 namespace kelvato {
 
-namespace {
-
-using namespace list_bytes;
-
-bool isControlByte(char byte) {
-  return byte == kNul || byte == kLf || byte == kCr || byte == kCtrlZ;
-}
-
-/// The first NUL, LF, CR or Ctrl-Z in [first, last), or `last`. All four
-/// are below 0x1B and almost no text is, so blocks of bytes that hold none
-/// below it are passed over whole; the rest is looked at byte by byte.
-const char* findControlByte(const char* first, const char* last) {
-#if defined(__SSE2__)
-  const __m128i highestOfInterest = _mm_set1_epi8(kCtrlZ);
-  while (last - first >= 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
-    // A byte is at most 0x1A exactly when its unsigned minimum with 0x1A is itself.
-    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highestOfInterest), block);
-    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(low)); mask != 0; mask &= mask - 1) {
-      const char* candidate = first + std::countr_zero(mask);
-      if (isControlByte(*candidate)) return candidate;  // else a tab or the like
-    }
-    first += 16;
-  }
-#endif
-  return std::find_if(first, last, isControlByte);
-}
-
-}  // namespace
+using namespace scan;
 
 TextInput::TextInput(Host& host, std::string_view dosPath) : file_(host.openForReading(dosPath)) {}
 

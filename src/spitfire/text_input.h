@@ -29,9 +29,6 @@ class TextInput {
   /// while atEnd() is false.
   std::string_view readLine();
 
-  /// The same, copied into `line`.
-  void readLine(std::string& line) { line.assign(readLine()); }
-
   /// The bytes read ahead from the start of the next line, to be taken as
   /// they stand (see PlainLines); good until the next call on this input.
   /// Call only while atEnd() is false; never empty then.
@@ -44,6 +41,9 @@ class TextInput {
   /// for a line that runs past the bytes at hand; false when the buffer is
   /// full already or the file has no more.
   bool readAhead();
+
+  /// The stamp of the open file now.
+  FileStamp stamp() { return file_->stamp(); }
 
   /// Closes the file; raises Failure when closing fails.
   void close();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "errors/failure.h"
+#include "base/failure.h"
 #include "test_support/fake_host.h"
 
 namespace kelvato {
@@ -23,11 +23,7 @@ class TextInputTest : public ::testing::Test {
     host.files[kPath] = bytes;
     TextInput input(host, kPath);
     std::vector<std::string> lines;
-    std::string line;
-    while (!input.atEnd()) {
-      input.readLine(line);
-      lines.push_back(line);
-    }
+    while (!input.atEnd()) lines.emplace_back(input.readLine());
     input.close();
     return lines;
   }
@@ -36,7 +32,7 @@ class TextInputTest : public ::testing::Test {
     return std::count(host.operationLog.begin(), host.operationLog.end(), "read");
   }
 
-  testing::FakeHost host;
+  support::FakeHost host;
 };
 
 struct SplitCase {
@@ -86,9 +82,7 @@ TEST_F(TextInputTest, StaysAtEndOnceThere) {
       "A\x1A"
       "B\r\n";
   TextInput input(host, kPath);
-  std::string line;
-  input.readLine(line);
-  EXPECT_EQ(line, "A");
+  EXPECT_EQ(input.readLine(), "A");
   EXPECT_TRUE(input.atEnd());
   EXPECT_TRUE(input.atEnd());
   input.close();

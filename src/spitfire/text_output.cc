@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "errors/failure.h"
+#include "base/failure.h"
 
 namespace kelvato {
 
@@ -48,15 +48,16 @@ void TextOutput::write(std::string_view bytes) {
 }
 
 void TextOutput::close() {
-  if (!file_) return;
+  if (closed_) return;
+  closed_ = true;
   drain();
   file_->sync();
+  file_->syncEntry();
   file_->close();
-  file_.reset();
 }
 
 void TextOutput::requireOpen() const {
-  if (!file_) raiseFailure(FailureKind::kIllegalCall, "a line written after its file was closed");
+  if (closed_) raiseFailure(FailureKind::kIllegalCall, "a line written after its file was closed");
 }
 
 void TextOutput::drain() {
@@ -65,6 +66,22 @@ void TextOutput::drain() {
   const std::size_t size = used_;
   used_ = 0;
   file_->write(buffer_.data(), size);
+}
+
+ReplacementOutput::ReplacementOutput(Host& host, std::string_view dosPath,
+                                     std::string_view permissionsFrom, ReplaceTarget target)
+    : ReplacementOutput(host.createReplacement(dosPath, permissionsFrom, target)) {}
+
+ReplacementOutput::ReplacementOutput(std::unique_ptr<ReplacementFile> file)
+    : ReplacementOutput(file.get(), std::move(file)) {}
+
+ReplacementOutput::ReplacementOutput(ReplacementFile* replacement,
+                                     std::unique_ptr<ReplacementFile>&& file)
+    : TextOutput(std::move(file)), replacement_(replacement) {}
+
+ReplaceOutcome ReplacementOutput::commit(const FileStamp* expected) {
+  close();
+  return replacement_->commit(expected);
 }
 
 }  // namespace kelvato

@@ -9,12 +9,14 @@
 
 namespace kelvato {
 
-/// A text file opened for writing (created when missing, emptied when
-/// present), written line by line through a buffer.
+/// A text file opened for writing, written line by line through a buffer.
 class TextOutput {
  public:
-  /// Opens `dosPath` for writing; raises Failure when it cannot.
+  /// Opens `dosPath` for writing in place (created when missing, emptied
+  /// when present); raises Failure when it cannot.
   TextOutput(Host& host, std::string_view dosPath);
+  /// Writes to `file`, which it owns from now on.
+  explicit TextOutput(std::unique_ptr<HostFile> file) : file_(std::move(file)) {}
 
   /// Writes the line's bytes, then CR LF. Never wraps or cuts.
   void writeLine(std::string_view line);
@@ -22,8 +24,9 @@ class TextOutput {
   /// Writes the bytes as they stand: whole lines with their endings.
   void write(std::string_view bytes);
 
-  /// Writes out the buffer, makes the file durable on stable storage and
-  /// closes it; raises Failure when any of that fails.
+  /// Writes out the buffer, makes the file and its directory entry durable
+  /// on stable storage and closes it; raises Failure when any of that
+  /// fails. Later calls do nothing.
   void close();
 
  private:
@@ -31,8 +34,28 @@ class TextOutput {
   void drain();
 
   std::unique_ptr<HostFile> file_;
+  bool closed_ = false;
   IoBlock buffer_;  // the first `used_` bytes are pending
   std::size_t used_ = 0;
+};
+
+/// The new content of a file, written as text beside it and put in its
+/// place, whole, by commit(). Destroyed uncommitted, it leaves the file as
+/// it was.
+class ReplacementOutput : public TextOutput {
+ public:
+  /// Starts the new content of `dosPath` (see Host::createReplacement).
+  ReplacementOutput(Host& host, std::string_view dosPath, std::string_view permissionsFrom,
+                    ReplaceTarget target);
+
+  /// Closes the output as close() does, then replaces the file when it
+  /// still has the stamp `*expected` (no check when null).
+  ReplaceOutcome commit(const FileStamp* expected);
+
+ private:
+  explicit ReplacementOutput(std::unique_ptr<ReplacementFile> file);
+  ReplacementOutput(ReplacementFile* replacement, std::unique_ptr<ReplacementFile>&& file);
+  ReplacementFile* replacement_;
 };
 
 }  // namespace kelvato

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "errors/failure.h"
+#include "base/failure.h"
 #include "test_support/fake_host.h"
 
 namespace kelvato {
@@ -29,7 +29,7 @@ class TextOutputTest : public ::testing::Test {
     return std::count(host.operationLog.begin(), host.operationLog.end(), operation);
   }
 
-  testing::FakeHost host;
+  support::FakeHost host;
 };
 
 TEST_F(TextOutputTest, EndsEveryLineWithCrLf) {
@@ -78,14 +78,15 @@ TEST_F(TextOutputTest, CloseWritesThenSyncsThenCloses) {
   output.close();
   const std::vector<std::string> tail(host.operationLog.begin() + static_cast<long>(before),
                                       host.operationLog.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"write", "sync", "close"}));
+  EXPECT_EQ(tail, (std::vector<std::string>{"write", "sync", "syncEntry", "close"}));
   EXPECT_EQ(host.openFiles, 0);
 }
 
 TEST_F(TextOutputTest, CloseFailuresPropagate) {
-  // close() writes, syncs and closes, in that order; a failure of each reaches the caller.
-  const std::vector<std::string> steps = {"write", "sync", "close"};
-  for (long step = 0; step < 3; ++step) {
+  // close() writes, syncs the bytes and the entry and closes, in that
+  // order; a failure of each reaches the caller.
+  const std::vector<std::string> steps = {"write", "sync", "syncEntry", "close"};
+  for (long step = 0; step < 4; ++step) {
     TextOutput output(host, kPath);
     output.writeLine("ABC");
     host.failAtOperation = host.operations + 1 + step;

@@ -1,6 +1,6 @@
 #include "test_support/board_text.h"
 
-namespace kelvato::testing {
+namespace kelvato::support {
 
 std::string entryLine(std::string_view name, std::string_view size, std::string_view description) {
   std::string line(name);
@@ -28,4 +28,27 @@ std::string areaRecord(std::string_view name, std::string_view path, int flag) {
   return bytes;
 }
 
-}  // namespace kelvato::testing
+std::vector<std::string> referenceLines(std::string_view bytes) {
+  std::string text;
+  for (char byte : bytes) {
+    if (byte != '\0') text += byte;
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  bool afterStrayLf = false;
+  for (std::size_t i = 0; i < text.size() && text[i] != '\x1A'; ++i) {
+    const char byte = text[i];
+    if (byte == '\r' && !afterStrayLf) {
+      lines.push_back(line);
+      line.clear();
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      continue;
+    }
+    line += byte;
+    afterStrayLf = byte == '\n';
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace kelvato::support

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kelvato::testing {
+namespace kelvato::support {
 
 /// A file-list entry line: name in columns 1-12, `size` (already with its
 /// separators) right-aligned to column 21, then a date and `description`.
@@ -17,4 +17,11 @@ std::string crlfLines(const std::vector<std::string>& lines);
 /// One 256-byte SFFAREA.DAT record.
 std::string areaRecord(std::string_view name, std::string_view path, int flag = 0);
 
-}  // namespace kelvato::testing
+/// The lines of a list by the line rules, worked out byte by byte the plain
+/// way, for tests to hold the real reader to: NULs dropped first; CR ends a
+/// line and takes an LF right after it; an LF not after an ending CR stays
+/// in the text, and so does a CR right after such an LF; Ctrl-Z or the end
+/// ends the input.
+std::vector<std::string> referenceLines(std::string_view bytes);
+
+}  // namespace kelvato::support

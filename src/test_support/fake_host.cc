@@ -1,22 +1,24 @@
 #include "test_support/fake_host.h"
 
 #include <algorithm>
+#include <functional>
 
-#include "errors/failure.h"
+#include "base/failure.h"
+#include "base/time_units.h"
 
-namespace kelvato::testing {
+namespace kelvato::support {
 
 namespace {
 
-constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
-
-/// An open in-memory file; writes land in the host's map at once, as on a disk.
-class FakeFile : public HostFile {
+/// An open in-memory file; writes land in the host's map at once, as on a
+/// disk. `Base` is HostFile or ReplacementFile.
+template <class Base>
+class FakeFileOf : public Base {
  public:
-  FakeFile(FakeHost& host, std::string path) : host_(host), path_(std::move(path)) {
+  FakeFileOf(FakeHost& host, std::string path) : host_(host), path_(std::move(path)) {
     ++host_.openFiles;
   }
-  ~FakeFile() override {
+  ~FakeFileOf() override {
     if (open_) --host_.openFiles;
   }
 
@@ -39,12 +41,28 @@ class FakeFile : public HostFile {
     const std::size_t fits = host_.roomFor(size);
     host_.files[path_].append(data, fits);
     host_.bytesWritten += static_cast<long>(fits);
+    host_.notePeak();
     if (fits < size) raiseFailure(FailureKind::kIo, path_ + ": No space left on device");
   }
 
   void sync() override {
     host_.operation("sync", path_);
     host_.noteSynced(path_);
+  }
+
+  void syncEntry() override {
+    host_.operation("syncEntry", path_);
+    host_.noteDirectorySynced();
+  }
+
+  FileStamp stamp() override {
+    host_.operation("stamp", path_);
+    return host_.stampOf(path_);
+  }
+
+  bool tryLock() override {
+    host_.operation("lock", path_);
+    return !host_.boardLockedElsewhere;
   }
 
   void close() override {
@@ -54,7 +72,7 @@ class FakeFile : public HostFile {
     host_.operation("close", path_);
   }
 
- private:
+ protected:
   std::size_t copyOut(std::uint64_t offset, char* buffer, std::size_t size) {
     const std::string& content = host_.files[path_];
     if (offset >= content.size()) return 0;
@@ -67,6 +85,43 @@ class FakeFile : public HostFile {
   std::string path_;
   std::uint64_t position_ = 0;
   bool open_ = true;
+};
+
+using FakeFile = FakeFileOf<HostFile>;
+
+/// A replacement: written under the temporary name, renamed over the
+/// target by commit(), removed when dropped.
+class FakeReplacement : public FakeFileOf<ReplacementFile> {
+ public:
+  FakeReplacement(FakeHost& host, std::string target)
+      : FakeFileOf(host, FakeHost::temporaryPathFor(target)), target_(std::move(target)) {}
+  ~FakeReplacement() override {
+    if (!settled_) host_.removeFile(path_);
+  }
+
+  ReplaceOutcome commit(const FileStamp* expected) override {
+    close();
+    host_.operation("commit", target_);
+    settled_ = true;
+    if (host_.unreplaceable.count(target_)) return drop(ReplaceOutcome::kRefused);
+    if (expected != nullptr &&
+        (!host_.files.count(target_) || !(host_.stampOf(target_) == *expected))) {
+      return drop(ReplaceOutcome::kTargetChanged);
+    }
+    host_.renameFile(path_, target_);
+    host_.operation("syncDirectory", target_);
+    host_.noteDirectorySynced();
+    return ReplaceOutcome::kReplaced;
+  }
+
+ private:
+  ReplaceOutcome drop(ReplaceOutcome outcome) {
+    host_.removeFile(path_);
+    return outcome;
+  }
+
+  std::string target_;
+  bool settled_ = false;
 };
 
 }  // namespace
@@ -115,12 +170,13 @@ void FakeHost::operation(const char* what, std::string_view path) {
   ++operations;
   operationLog.emplace_back(what);
   operationPaths.emplace_back(path);
+  if (onOperation) onOperation(operations);
   if (poweredOff) throw PowerCut();
   if (operations == powerCutAtOperation) {
     cutPower();
     throw PowerCut();
   }
-  if (operations == signalAtOperation) signal = signalToSend;
+  if (operations == stopAtOperation) stop = stopToSend;
   if (operations == failAtOperation) {
     raiseFailure(FailureKind::kIo, std::string("injected failure of ") + what);
   }
@@ -142,6 +198,69 @@ std::unique_ptr<HostFile> FakeHost::createForWriting(std::string_view dosPath) {
   noteCreated(path);
   files[path].clear();
   return std::make_unique<FakeFile>(*this, path);
+}
+
+std::unique_ptr<ReplacementFile> FakeHost::createReplacement(std::string_view dosPath,
+                                                             std::string_view, ReplaceTarget) {
+  operation("createReplacement", dosPath);
+  std::string target(dosPath);
+  const std::string temporary = temporaryPathFor(target);
+  if (unopenable.count(temporary))
+    raiseFailure(FailureKind::kIo, temporary + ": Permission denied");
+  noteCreated(temporary);
+  files[temporary].clear();
+  return std::make_unique<FakeReplacement>(*this, std::move(target));
+}
+
+std::string FakeHost::temporaryPathFor(std::string_view dosPath) {
+  const std::size_t name = dosPath.find_last_of("\\/:") + 1;  // npos + 1 = 0
+  const std::size_t dot = dosPath.find('.', name);
+  return std::string(dosPath.substr(0, dot)) + ".$$$";
+}
+
+FileStamp FakeHost::stampOf(const std::string& path) const {
+  auto file = files.find(path);
+  if (file == files.end()) return {};
+  return {1, std::hash<std::string>{}(path), file->second.size(),
+          static_cast<std::int64_t>(std::hash<std::string>{}(file->second))};
+}
+
+void FakeHost::renameFile(const std::string& from, const std::string& to) {
+  // What the target held until now stays durable until the rename is.
+  auto [entry, first] = durable_.try_emplace(to);
+  if (first) {
+    auto existing = files.find(to);
+    if (existing != files.end()) entry->second.synced = existing->second;
+  }
+  durable_.try_emplace(from);
+  files[to] = files[from];
+  files.erase(from);
+  pendingRenames_.emplace_back(from, to);
+}
+
+void FakeHost::notePeak() {
+  long used = 0;
+  for (const auto& [path, content] : files) used += static_cast<long>(content.size());
+  peakFileBytes = std::max(peakFileBytes, used);
+}
+
+void FakeHost::removeFile(const std::string& path) {
+  files.erase(path);
+  durable_[path] = Durable{};
+}
+
+void FakeHost::noteDirectorySynced() {
+  durable_ = durableWithRenames();
+  pendingRenames_.clear();
+}
+
+std::map<std::string, FakeHost::Durable> FakeHost::durableWithRenames() const {
+  std::map<std::string, Durable> durable = durable_;
+  for (const auto& [from, to] : pendingRenames_) {
+    durable[to] = durable[from];
+    durable[from] = Durable{};
+  }
+  return durable;
 }
 
 std::size_t FakeHost::roomFor(std::size_t size) const {
@@ -177,7 +296,10 @@ void FakeHost::noteSynced(const std::string& path) {
 std::map<std::string, std::string> FakeHost::filesAfterPowerCut(PowerCutModel model) const {
   std::map<std::string, std::string> after = files;
   if (model == PowerCutModel::kWritesLanded) return after;
-  for (const auto& [path, entry] : durable_) {
+  // Journaled metadata has every rename; otherwise only the synced ones count.
+  const std::map<std::string, Durable> durable =
+      model == PowerCutModel::kTruncationsFirst ? durableWithRenames() : durable_;
+  for (const auto& [path, entry] : durable) {
     if (model == PowerCutModel::kTruncationsFirst && entry.createdSinceSync) {
       after[path].clear();
     } else if (entry.synced) {
@@ -213,4 +335,4 @@ void FakeHost::sleepFor(double seconds) {
   timeOfDayMicros += static_cast<std::int64_t>(seconds * 1e6 + 0.5);
 }
 
-}  // namespace kelvato::testing
+}  // namespace kelvato::support

@@ -12,7 +12,7 @@
 
 #include "host/host.h"
 
-namespace kelvato::testing {
+namespace kelvato::support {
 
 /// What the fake terminal was told, rendered the plain way: one line per row
 /// left, cells up to the last column written on it.
@@ -48,10 +48,12 @@ struct ToneLog {
 enum class PowerCutModel {
   /// Only what was synced survives: a file keeps the content of its last
   /// sync(); one created and never synced is gone; one emptied by
-  /// createForWriting keeps its old content until its next sync().
+  /// createForWriting keeps its old content until its next sync(); a
+  /// rename counts once its directory has been synced.
   kLastSynced,
   /// Metadata is journaled at once, data only at sync(): every file opened by
-  /// createForWriting since its last sync() exists and is empty.
+  /// createForWriting since its last sync() exists and is empty, and every
+  /// rename has happened.
   kTruncationsFirst,
   /// Every write reached the disk, in order, but the run stopped mid-way.
   kWritesLanded,
@@ -77,6 +79,9 @@ class FakeHost : public Host {
 
   std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override;
   std::unique_ptr<HostFile> createForWriting(std::string_view dosPath) override;
+  std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath,
+                                                     std::string_view permissionsFrom,
+                                                     ReplaceTarget target) override;
   std::string environment(std::string_view name) override;
   std::string commandLineText() override { return commandLine; }
   Terminal& terminal() override { return terminal_; }
@@ -84,7 +89,21 @@ class FakeHost : public Host {
   double monotonicSeconds() override { return monotonic; }
   std::int64_t localTimeOfDayMicros() override;
   void sleepFor(double seconds) override;
-  int pendingSignal() override { return signal; }
+  StopRequest pendingStop() override { return stop; }
+  void reportProblem(std::string_view line) override { problems.emplace_back(line); }
+
+  /// The name a replacement of `dosPath` is written under: its extension becomes "$$$".
+  static std::string temporaryPathFor(std::string_view dosPath);
+  /// The stamp of the file at `path` as it is now.
+  FileStamp stampOf(const std::string& path) const;
+  /// Moves the file at `from` over `to`, as a rename does.
+  void renameFile(const std::string& from, const std::string& to);
+  /// Notes the room all files take now, for peakFileBytes.
+  void notePeak();
+  /// Removes the file at `path` (its removal counts as durable at once).
+  void removeFile(const std::string& path);
+  /// Notes that the directory entries are durable now (renames included).
+  void noteDirectorySynced();
 
   /// Counts one host operation and raises the injected failure when its turn has come.
   void operation(const char* what);
@@ -109,13 +128,20 @@ class FakeHost : public Host {
   std::int64_t timeOfDayMicros = 12LL * 3600 * 1000000;  // 12:00:00.000000
   std::vector<double> sleeps;
   std::vector<ToneLog> tones;
-  int signal = 0;
+  StopRequest stop = StopRequest::kNone;
+  std::vector<std::string> problems;    // the lines written to the error stream
+  std::set<std::string> unreplaceable;  // targets whose replacement the host refuses
+  bool boardLockedElsewhere = false;    // every tryLock finds the lock taken
 
   long operations = 0;                    // host operations so far
   std::vector<std::string> operationLog;  // the name of each, in order
   long failAtOperation = 0;               // the 1-based operation that fails; 0 = none
-  long signalAtOperation = 0;             // the operation at which `signalToSend` arrives; 0 = none
-  int signalToSend = 15;
+  long stopAtOperation = 0;               // the operation at which `stopToSend` arrives; 0 = none
+  StopRequest stopToSend = StopRequest::kTerminate;
+  // Runs at every host operation once it is logged, before it takes
+  // effect: a test's way of acting while the run is under way (another
+  // program writing a list, say). Gets the operation's number.
+  std::function<void(long operation)> onOperation;
   int openFiles = 0;                        // files open right now
   std::vector<std::string> operationPaths;  // beside operationLog: the file's path, or ""
 
@@ -124,6 +150,7 @@ class FakeHost : public Host {
   long diskFullAfterBytes = -1;         // total bytes all writes together may put
   long diskCapacity = -1;               // total size all files together may reach
   long bytesWritten = 0;                // by all writes so far
+  long peakFileBytes = 0;               // the most all files together have held
   std::vector<std::size_t> writeSizes;  // the size asked of each write, in order
 
   // A power cut: at the operation's turn, and before it takes effect, the
@@ -143,9 +170,13 @@ class FakeHost : public Host {
   };
 
   void cutPower();
+  /// The durable state with the renames not yet made durable applied.
+  std::map<std::string, Durable> durableWithRenames() const;
 
   FakeTerminal terminal_;
   std::map<std::string, Durable> durable_;  // files untouched by writing are all durable
+  std::vector<std::pair<std::string, std::string>>
+      pendingRenames_;  // since the last directory sync
 };
 
-}  // namespace kelvato::testing
+}  // namespace kelvato::support

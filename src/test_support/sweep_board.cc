@@ -2,7 +2,7 @@
 
 #include "test_support/board_text.h"
 
-namespace kelvato::testing {
+namespace kelvato::support {
 
 namespace {
 
@@ -101,4 +101,4 @@ std::string listDamage(const Board& board, const std::map<std::string, std::stri
   return "";
 }
 
-}  // namespace kelvato::testing
+}  // namespace kelvato::support

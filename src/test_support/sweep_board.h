@@ -7,7 +7,7 @@
 
 #include "test_support/fake_host.h"
 
-namespace kelvato::testing {
+namespace kelvato::support {
 
 /// One area of a test board: its record, where its list and backup live,
 /// and the list's bytes before any run.
@@ -56,4 +56,4 @@ enum class ListCheck {
 std::string listDamage(const Board& board, const std::map<std::string, std::string>& files,
                        const std::map<std::string, std::string>& clean, ListCheck check);
 
-}  // namespace kelvato::testing
+}  // namespace kelvato::support

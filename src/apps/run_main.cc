@@ -1,0 +1,26 @@
+#include "apps/run_main.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "base/exit_status.h"
+#include "module/rt_host.h"
+#include "platform/common/platform_host.h"
+#include "run/run.h"
+
+namespace kelvato {
+
+int runMain(const kelvato_rt_table& table, int argc, char** argv, const char* programName) {
+  try {
+    auto host = makeRtHost(table, programCommandLine(argc, argv));
+    const int status = runProgram(*host, programName);
+    host->terminal().finish();
+    return status;
+  } catch (const std::exception& error) {
+    // Only the host's own start can get here; the run reports its failures itself.
+    std::fprintf(stderr, "%s: %s\n", programName, error.what());
+    return kExitFailed;
+  }
+}
+
+}  // namespace kelvato

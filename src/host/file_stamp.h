@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kelvato {
+
+/// What tells one state of a file from another: which file it is (volume and
+/// file number), its size and its last modification. Two equal stamps mean
+/// nobody wrote the file in between, as far as the host can tell.
+struct FileStamp {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNanos = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+/// What a replacement stands in for; the host's rules differ.
+enum class ReplaceTarget : std::uint8_t {
+  /// A list: a symbolic link is followed (the file it names is replaced, the
+  /// link kept), and a file with other hard links is not replaced at all.
+  kList,
+  /// A backup: whatever holds its name (a link included) is replaced, never
+  /// followed or written through.
+  kBackup,
+};
+inline constexpr std::uint8_t kLastReplaceTarget =
+    static_cast<std::uint8_t>(ReplaceTarget::kBackup);
+
+/// How a replacement's commit ended.
+enum class ReplaceOutcome : std::uint8_t {
+  kReplaced,       // the new content stands under the target's name
+  kTargetChanged,  // the target is not what it was: left alone, the new content dropped
+  kRefused,        // the host cannot replace this target; it is unchanged
+};
+inline constexpr std::uint8_t kLastReplaceOutcome =
+    static_cast<std::uint8_t>(ReplaceOutcome::kRefused);
+
+}  // namespace kelvato

@@ -1,0 +1,180 @@
+#include "platform/common/dos_path.h"
+#include "platform/posix/directory_lookups.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_support/scratch_directory.h"
+
+namespace kelvato {
+namespace {
+
+using support::ScratchDirectory;
+
+TEST(MatchComponentTest, Table) {
+  const std::vector<std::string> entries = {"ab", "Ab", "AB", "readme.TXT", "x"};
+  struct Case {
+    const char* component;
+    const char* expected;
+  } cases[] = {
+      {"Ab", "Ab"},                  // exact wins over the other spellings
+      {"aB", "AB"},                  // no exact one: the smallest by byte order
+      {"README.txt", "readme.TXT"},  // the single case-insensitive match
+      {"X", "x"},
+      {"new.Bak", "new.Bak"},  // nothing matches: as formed
+      {"a", "a"},              // a prefix is not a match
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matchComponent(c.component, entries), c.expected) << c.component;
+  }
+}
+
+// A small tree on the real file system, with drives C: and D: mapped.
+class DosPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_.makeDirectory("FILES/Util");
+    scratch_.writeFile("FILES/Util/SFFILES.BBS", "");
+    scratch_.writeFile("FILES/Util/sffiles.bak", "");
+    drives_['C'] = scratch_.path();
+    drives_['D'] = scratch_.path() + "/FILES/";
+    lookups_.driveDirectory = [this](char letter) { return drives_[letter]; };
+    lookups_.directoryEntries = listHostDirectory;
+  }
+
+  std::optional<std::string> translate(std::string_view dosPath) {
+    return translateDosPath(dosPath, lookups_);
+  }
+
+  ScratchDirectory scratch_;
+  std::map<char, std::string> drives_;
+  PathLookups lookups_;
+};
+
+// The same answers whether names are looked up or every directory is read.
+class DosPathLookupTest : public DosPathTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    DosPathTest::SetUp();
+    if (GetParam()) lookups_.entryExists = hostEntryExists;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Lookups, DosPathLookupTest, ::testing::Bool(),
+                         [](const auto& param) { return param.param ? "Looked" : "Listed"; });
+
+TEST_P(DosPathLookupTest, DrivesAndSeparators) {
+  const std::string util = scratch_.path() + "/FILES/Util";
+  struct Case {
+    std::string dosPath;
+    std::string expected;
+  } cases[] = {
+      {"C:\\FILES\\UTIL\\sffiles.bbs", util + "/SFFILES.BBS"},
+      {"c:\\files\\util\\SFFILES.BAK", util + "/sffiles.bak"},
+      {"C:files/util/sffiles.bbs", util + "/SFFILES.BBS"},  // no separator after the drive
+      {"C:\\\\FILES\\/\\UTIL\\\\sffiles.bbs", util + "/SFFILES.BBS"},
+      {"d:util\\", scratch_.path() + "/FILES/Util"},
+      {"C:", scratch_.path()},
+      {"C:\\FILES\\..\\files\\.\\util", scratch_.path() + "/FILES/../FILES/./Util"},
+      // The drive's root has no parent: a climb above it stays at the root.
+      {"C:\\..\\files\\util", util},
+      {"C:\\FILES\\..\\..\\..\\FILES", scratch_.path() + "/FILES/../FILES"},
+      {"d:..\\util", scratch_.path() + "/FILES/Util"},
+      {"C:\\FILES\\UTIL\\new.LST", util + "/new.LST"},  // to be created: as formed
+      {"C:\\NOWHERE\\Sffiles.Bbs", scratch_.path() + "/NOWHERE/Sffiles.Bbs"},
+      {"C:\\FILES\\UTIL\\SFFILES.BBS\\x", util + "/SFFILES.BBS/x"},  // a file is no directory
+      {"C:\\FILES\\Util\\sffiles.BAK", util + "/sffiles.bak"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(translate(c.dosPath), c.expected) << c.dosPath;
+}
+
+TEST_P(DosPathLookupTest, CapitalsAreNotTakenOverAnExactName) {
+  scratch_.writeFile("FILES/Util/Mixed.txt", "");
+  scratch_.writeFile("FILES/Util/MIXED.TXT", "");
+  scratch_.writeFile("FILES/Util/mixed.TXT", "");
+  const std::string util = scratch_.path() + "/FILES/Util/";
+  EXPECT_EQ(translate("C:\\FILES\\Util\\Mixed.txt"), util + "Mixed.txt");
+  EXPECT_EQ(translate("C:\\FILES\\Util\\mixed.txt"), util + "MIXED.TXT");
+}
+
+TEST_F(DosPathTest, LeadingSeparatorStartsAtTheRoot) {
+  std::string dosPath = scratch_.path() + "/files/util/sffiles.bbs";
+  for (char& c : dosPath) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(translate(dosPath), scratch_.path() + "/FILES/Util/SFFILES.BBS");
+}
+
+TEST_F(DosPathTest, PathsThatNameNoHostFile) {
+  drives_['E'] = "";
+  for (std::string_view dosPath :
+       {std::string_view("X:\\FILES\\SFFILES.BBS"), std::string_view("e:SFFILES.BBS"),
+        std::string_view("C:\\FILES\0\\x", 12)}) {
+    EXPECT_EQ(translate(dosPath), std::nullopt) << dosPath;
+  }
+}
+
+// Names that exist as written, or in capitals as DOS wrote them, are taken
+// without reading their directory, so a board of many areas does not list
+// its files folder once per open.
+TEST(DosPathLookupCountTest, DirectoriesAreReadOnlyWhenNoSpellingIsAtHand) {
+  const std::set<std::string> existing = {"/bbs", "/bbs/FILES", "/bbs/FILES/SFFILES.BBS",
+                                          "/bbs/FILES/sffiles.bak", "/bbs/FILES/Mixed.Txt"};
+  struct Case {
+    const char* dosPath;
+    const char* expected;
+    std::vector<std::string> looked;  // in order
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"C:\\FILES\\sffiles.bak", "/bbs/FILES/sffiles.bak", {"/bbs/FILES/sffiles.bak"}, {}},
+      {"C:\\FILES\\sffiles.bbs",
+       "/bbs/FILES/SFFILES.BBS",
+       {"/bbs/FILES/sffiles.bbs", "/bbs/FILES", "/bbs/FILES/SFFILES.BBS"},
+       {}},
+      {"C:\\FILES\\mixed.txt",
+       "/bbs/FILES/Mixed.Txt",
+       {"/bbs/FILES/mixed.txt", "/bbs/FILES", "/bbs/FILES/MIXED.TXT"},
+       {"/bbs/FILES"}},
+      {"C:\\files\\sffiles.bbs",
+       "/bbs/FILES/SFFILES.BBS",
+       {"/bbs/files/sffiles.bbs", "/bbs/files", "/bbs/files", "/bbs/FILES",
+        "/bbs/FILES/sffiles.bbs", "/bbs/FILES/SFFILES.BBS"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> looked;
+    std::vector<std::string> listed;
+    PathLookups lookups{
+        [](char) { return std::string("/bbs"); },
+        [&listed](const std::string& directory) {
+          listed.push_back(directory);
+          return std::vector<std::string>{"SFFILES.BBS", "sffiles.bak", "Mixed.Txt"};
+        },
+        [&](const std::string& path) {
+          looked.push_back(path);
+          return existing.count(path) > 0;
+        }};
+    EXPECT_EQ(translateDosPath(c.dosPath, lookups), c.expected) << c.dosPath;
+    EXPECT_EQ(looked, c.looked) << c.dosPath;
+    EXPECT_EQ(listed, c.listed) << c.dosPath;
+  }
+}
+
+// Without a drive or leading separator the lookups start at ".".
+TEST(DosPathRelativeTest, StartsAtTheCurrentDirectory) {
+  std::vector<std::string> asked;
+  PathLookups lookups{[](char) { return std::string(); },
+                      [&asked](const std::string& directory) {
+                        asked.push_back(directory);
+                        return std::vector<std::string>{"Area", "list.txt"};
+                      },
+                      {}};
+  EXPECT_EQ(translateDosPath("AREA\\LIST.TXT", lookups), "Area/list.txt");
+  EXPECT_EQ(asked, (std::vector<std::string>{".", "Area"}));
+  EXPECT_EQ(translateDosPath("", lookups), "");
+}
+
+}  // namespace
+}  // namespace kelvato

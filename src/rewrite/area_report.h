@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace kelvato {
+
+/// The counts of the area being, or last, processed; single precision,
+/// rounded after every addition.
+struct AreaCounts {
+  float areaFiles = 0;
+  float areaBytes = 0;
+};
+
+/// How far processArea got with an area, so the run can tell which route a
+/// failure takes.
+enum class AreaStage {
+  kStarting,     // working out the list's paths
+  kOpeningList,  // opening the list for reading
+  kBackingUp,    // counting the list into its backup
+  kRewriting,    // writing the list anew from the backup
+  kDone,
+};
+
+/// What processArea reports of one area, kept up to date as it goes, so it
+/// is there for the run whether processArea returns or raises.
+struct AreaReport {
+  AreaCounts counts;
+  AreaStage stage = AreaStage::kStarting;
+  /// Set when the list was left as it was for a reason worth telling the
+  /// operator (it changed while it was processed).
+  std::string notice;
+};
+
+}  // namespace kelvato

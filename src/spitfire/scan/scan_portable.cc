@@ -1,0 +1,14 @@
+// The scanner for machines without a vector unit the build knows.
+#include <algorithm>
+
+#include "spitfire/scan/byte_scan.h"
+
+namespace kelvato::scan {
+
+ChunkBits chunkBits(const char* first, std::size_t size) { return chunkBitsByByte(first, size); }
+
+const char* findControlByte(const char* first, const char* last) {
+  return std::find_if(first, last, isControlByte);
+}
+
+}  // namespace kelvato::scan
