@@ -1,14 +1,15 @@
 // A power cut at every host operation of a run, under three models of what
-// the disk keeps of unsynced work: whatever the cut leaves, no list is lost.
+// the disk keeps of unsynced work: whatever the cut leaves, every list is
+// whole, the original or the rewritten one, and a run after the cut
+// finishes the job.
 //
-// kLastSynced is the model the program is built for: a file's durable
-// content is what it held at its last sync(), a file created and never
-// synced is gone, and a file emptied by createForWriting keeps its old
-// content until it is next synced. kTruncationsFirst is harsher (the
-// emptying is journaled at once, the data only at sync), and kWritesLanded
-// keeps every write made before the cut. Under the first, every list is
-// whole after the cut; under the others, a list may be left empty or half
-// written, but then its backup is complete.
+// kLastSynced: a file's durable content is what it held at its last sync(),
+// a file created and never synced is gone, and a rename counts once its
+// directory is synced. kTruncationsFirst is harsher on data (the emptying
+// and the rename are journaled at once, the data only at sync), and
+// kWritesLanded keeps every write made before the cut. Lists are replaced
+// by rename after their new content is synced, so no model can see one
+// empty or half written.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,14 +32,13 @@ constexpr int kEntries = 20;
 
 struct ModelCase {
   PowerCutModel model;
-  ListCheck check;
   const char* name;
 };
 
 const ModelCase kModels[] = {
-    {PowerCutModel::kLastSynced, ListCheck::kWhole, "last synced"},
-    {PowerCutModel::kTruncationsFirst, ListCheck::kRecoverable, "truncations first"},
-    {PowerCutModel::kWritesLanded, ListCheck::kRecoverable, "writes landed"},
+    {PowerCutModel::kLastSynced, "last synced"},
+    {PowerCutModel::kTruncationsFirst, "truncations first"},
+    {PowerCutModel::kWritesLanded, "writes landed"},
 };
 
 class PowerLossTest : public ::testing::Test {
@@ -69,7 +69,7 @@ TEST_F(PowerLossTest, ACutAtEveryOperationLosesNoList) {
   for (const ModelCase& model : kModels) {
     for (long k = 1; k <= clean.operations; ++k, ++cuts) {
       const auto survived = cutAt(k, model.model);
-      EXPECT_EQ(listDamage(board, survived, clean.files, model.check), "")
+      EXPECT_EQ(listDamage(board, survived, clean.files, ListCheck::kWhole), "")
           << model.name << ", power cut at operation " << k << " ("
           << clean.operationLog[static_cast<std::size_t>(k - 1)] << " "
           << clean.operationPaths[static_cast<std::size_t>(k - 1)] << ")";
@@ -79,17 +79,22 @@ TEST_F(PowerLossTest, ACutAtEveryOperationLosesNoList) {
             << " operations under each of 3 models)\n";
 }
 
-// With what was synced, running again when the power is back finishes every
-// list: a rewritten list rewritten again is the same bytes.
+// Running again when the power is back finishes every list, whatever the
+// cut left (a temporary of the cut run included): a rewritten list
+// rewritten again is the same bytes.
 TEST_F(PowerLossTest, ARunAfterTheCutFinishesTheJob) {
-  for (long k = 1; k <= clean.operations; ++k) {
-    FakeHost again;
-    again.files = cutAt(k, PowerCutModel::kLastSynced);
-    again.env = clean.env;
-    EXPECT_EQ(runProgram(again, "kelvato2"), kExitDone) << k;
-    for (const auto& area : board.areas) {
-      if (area.original) {
-        EXPECT_EQ(again.files[area.list], clean.files[area.list]) << k;
+  for (const ModelCase& model : kModels) {
+    for (long k = 1; k <= clean.operations; ++k) {
+      FakeHost again;
+      again.files = cutAt(k, model.model);
+      again.env = clean.env;
+      EXPECT_EQ(runProgram(again, "kelvato2"), kExitDone) << model.name << " " << k;
+      for (const auto& area : board.areas) {
+        if (area.original) {
+          EXPECT_EQ(again.files[area.list], clean.files[area.list]) << model.name << " " << k;
+          EXPECT_FALSE(again.files.count(FakeHost::temporaryPathFor(area.list)))
+              << model.name << " " << k;
+        }
       }
     }
   }
@@ -115,6 +120,23 @@ TEST(PowerCutModelTest, KeepsWhatWasSynced) {
   EXPECT_EQ(truncated,
             (std::map<std::string, std::string>{{"OLD", ""}, {"FRESH", ""}, {"SYNCED", "kept"}}));
   EXPECT_EQ(host.filesAfterPowerCut(PowerCutModel::kWritesLanded), host.files);
+}
+
+// A rename lands with its directory's sync, or at once where metadata is
+// journaled; the content it moves is what was synced.
+TEST(PowerCutModelTest, KeepsARenameOnceItsDirectoryIsSynced) {
+  FakeHost host;
+  host.files["LIST.BBS"] = "old";
+  auto replacement = host.createReplacement("LIST.BBS", "LIST.BBS", ReplaceTarget::kList);
+  replacement->write("new", 3);
+  replacement->sync();
+  replacement->close();
+  host.renameFile(FakeHost::temporaryPathFor("LIST.BBS"), "LIST.BBS");
+  EXPECT_EQ(host.filesAfterPowerCut(PowerCutModel::kLastSynced).at("LIST.BBS"), "old");
+  EXPECT_EQ(host.filesAfterPowerCut(PowerCutModel::kTruncationsFirst).at("LIST.BBS"), "new");
+  host.noteDirectorySynced();
+  EXPECT_EQ(host.filesAfterPowerCut(PowerCutModel::kLastSynced).at("LIST.BBS"), "new");
+  EXPECT_FALSE(host.filesAfterPowerCut(PowerCutModel::kLastSynced).count("LIST.$$$"));
 }
 
 }  // namespace
