@@ -1,0 +1,315 @@
+// What the README's Safety section promises, tried with real processes the
+// way a hostile day would: a hard kill at any moment and a rerun, two runs
+// at once, callers reading a list while it is rewritten, nohup, a file-size
+// limit, too few descriptors, and a link planted at the backup's name.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "scratch_board.h"
+#include "started_program.h"
+#include "test_support/board_text.h"
+
+namespace kelvato::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Files = std::map<std::string, std::string>;  // relative path -> bytes
+
+const std::string kProgram = KELVATO2_PATH;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// Every regular file under `root`, by its path relative to it.
+Files snapshot(const fs::path& root) {
+  Files files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), root).string()] = slurp(entry.path());
+  }
+  return files;
+}
+
+/// Puts `files` back as the whole tree under `root`.
+void restore(const fs::path& root, const Files& files) {
+  for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
+  for (const auto& [relative, bytes] : files) {
+    fs::create_directories((root / relative).parent_path());
+    std::ofstream(root / relative, std::ios::binary) << bytes;
+  }
+}
+
+bool isList(const std::string& relative) {
+  const std::string name = fs::path(relative).filename().string();
+  return name.rfind("SFFILES.", 0) == 0 && name != "SFFILES.BAK";
+}
+
+/// A demo board of big lists, and what a whole run makes of it.
+class BigBoard {
+ public:
+  BigBoard(int areas, long entries, int seed) {
+    const std::string command = std::string(DEMO_BOARD_PATH) + " " + board_.root().string() +
+                                " --areas " + std::to_string(areas) + " --entries " +
+                                std::to_string(entries) + " --seed " + std::to_string(seed) +
+                                " >/dev/null";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("no demo board");
+    original_ = snapshot(board_.root());
+    const Clock::time_point start = Clock::now();
+    StartedProgram run(kProgram, options());
+    // The summary is the end of the work; the pause after it writes nothing.
+    while (run.output().find("Total file areas") == std::string::npos && !finished(run)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    workSeconds_ = std::chrono::duration<double>(Clock::now() - start).count();
+    if (run.wait() != 0) throw std::runtime_error("the clean run failed");
+    rewritten_ = snapshot(board_.root());
+    restore(board_.root(), original_);
+  }
+
+  StartOptions options() const {
+    StartOptions how;
+    how.arguments = {"Safety", "board"};
+    how.environment = {{"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", board_.root().string()}};
+    how.directory = board_.root().string();
+    return how;
+  }
+
+  const fs::path& root() const { return board_.root(); }
+  const Files& original() const { return original_; }
+  const Files& rewritten() const { return rewritten_; }
+  double workSeconds() const { return workSeconds_; }
+  void reset() const { restore(board_.root(), original_); }
+
+  /// Empty when every list is the original or the rewritten one, whole;
+  /// else what is wrong.
+  std::string damage(bool mustBeDone = false) const {
+    const Files now = snapshot(board_.root());
+    for (const auto& [relative, bytes] : original_) {
+      if (!isList(relative)) continue;
+      auto found = now.find(relative);
+      if (found == now.end()) return relative + " is gone";
+      const bool done = found->second == rewritten_.at(relative);
+      if (mustBeDone && !done) return relative + " is not the rewritten list";
+      if (!done && found->second != bytes) {
+        return relative + " is neither the original nor the rewritten list (" +
+               std::to_string(found->second.size()) + " bytes)";
+      }
+    }
+    return {};
+  }
+
+  /// The temporaries left in the tree.
+  std::vector<std::string> temporaries() const {
+    std::vector<std::string> found;
+    for (const auto& [relative, bytes] : snapshot(board_.root())) {
+      if (fs::path(relative).extension() == ".$$$") found.push_back(relative);
+    }
+    return found;
+  }
+
+ private:
+  static bool finished(StartedProgram& run) {
+    return run.output().find("Total") != std::string::npos;
+  }
+
+  ScratchBoard board_;
+  Files original_;
+  Files rewritten_;
+  double workSeconds_ = 0;
+};
+
+// kill -9 at random moments of a run over big lists, then a normal run:
+// after the kill every list is whole, after the rerun every list is done.
+class KillAndRerun : public ::testing::TestWithParam<int> {};
+
+TEST_P(KillAndRerun, NoEntryIsEverLost) {
+  constexpr int kKills = 20;
+  BigBoard board(3, 150'000, GetParam());
+  std::mt19937 random(static_cast<unsigned>(GetParam()));
+  std::uniform_real_distribution<double> moment(0.0, board.workSeconds());
+  int midRun = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    board.reset();
+    const double at = moment(random);
+    {
+      StartedProgram run(kProgram, board.options());
+      std::this_thread::sleep_for(std::chrono::duration<double>(at));
+      run.signal(SIGKILL);
+      run.wait();
+    }
+    ASSERT_EQ(board.damage(), "") << "killed after " << at << " s";
+    if (!board.damage(true).empty()) ++midRun;
+    StartedProgram rerun(kProgram, board.options());
+    ASSERT_EQ(rerun.wait(), 0) << rerun.errors();
+    EXPECT_EQ(board.damage(true), "") << "rerun after a kill at " << at << " s";
+    EXPECT_EQ(board.temporaries(), std::vector<std::string>()) << at;
+  }
+  std::cout << "[ kill     ] " << kKills << " kills within " << board.workSeconds()
+            << " s of work, " << midRun << " left the board part done\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, KillAndRerun, ::testing::Range(1, 11));
+
+// Two runs started together over one board: one works, the other finds the
+// board taken, says so and touches nothing.
+class TwoRunsAtOnce : public ::testing::TestWithParam<int> {};
+
+TEST_P(TwoRunsAtOnce, TheSecondExitsWithStatus4AndNothingIsMixed) {
+  constexpr int kPairs = 10;
+  BigBoard board(2, 200'000, 100 + GetParam());
+  for (int pair = 0; pair < kPairs; ++pair) {
+    board.reset();
+    StartedProgram first(kProgram, board.options());
+    StartedProgram second(kProgram, board.options());
+    const int a = first.wait();
+    const int b = second.wait();
+    EXPECT_EQ(std::min(a, b), 0) << pair;
+    EXPECT_EQ(std::max(a, b), 4) << pair;
+    const StartedProgram& busy = a == 4 ? first : second;
+    EXPECT_NE(busy.output().find("another run is working on this board"), std::string::npos);
+    EXPECT_NE(busy.errors().find("another run is working on this board"), std::string::npos);
+    EXPECT_EQ(board.damage(true), "") << pair;
+    for (const auto& [relative, bytes] : board.original()) {
+      if (!isList(relative)) continue;
+      const fs::path backup =
+          fs::path(relative).parent_path() /
+          (fs::path(relative).filename() == "SFFILES.BBS" ? "sffiles.bak" : "SFFILES.BAK");
+      EXPECT_EQ(slurp(board.root() / backup), bytes) << backup << " is the original, whole";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounds, TwoRunsAtOnce, ::testing::Range(1, 6));
+
+// Callers of the board read a list over and over while it is rewritten:
+// each read is the old list or the new one, whole, never a part.
+TEST(ReadersDuringARewrite, NeverSeeAShortOrEmptyList) {
+  BigBoard board(1, 300'000, 7);
+  const std::string list = "FILES/AREA001/SFFILES.BBS";
+  const std::string& before = board.original().at(list);
+  const std::string& after = board.rewritten().at(list);
+  long reads = 0;
+  long bad = 0;
+  for (int run = 0; run < 5; ++run) {
+    board.reset();
+    std::atomic<bool> running{true};
+    std::atomic<long> seen{0};
+    std::atomic<long> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+      readers.emplace_back([&] {
+        while (running) {
+          const std::string bytes = slurp(board.root() / list);
+          ++seen;
+          if (bytes != before && bytes != after) ++wrong;
+        }
+      });
+    }
+    StartedProgram program(kProgram, board.options());
+    EXPECT_EQ(program.wait(), 0);
+    running = false;
+    for (auto& reader : readers) reader.join();
+    reads += seen;
+    bad += wrong;
+  }
+  EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+  EXPECT_GT(reads, 20);
+  std::cout << "[ readers  ] " << reads << " reads during 5 runs, " << bad << " short or mixed\n";
+}
+
+/// A small board in a scratch directory for the cases below.
+struct SmallBoard {
+  explicit SmallBoard(const std::string& list) {
+    board.write("SF/SFFAREA.DAT", support::areaRecord("Files", "C:\\FILES\\"));
+    board.write("FILES/SFFILES.BBS", list);
+  }
+  StartOptions options() const {
+    StartOptions how;
+    how.environment = {{"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", board.root().string()}};
+    how.directory = board.root().string();
+    return how;
+  }
+  ScratchBoard board;
+};
+
+std::string listOfSize(std::size_t bytes) {
+  std::string list = "banner\r\n";
+  for (int i = 0; list.size() < bytes; ++i) {
+    list += support::entryLine("F" + std::to_string(i) + ".ZIP", "1,000") + "\r\n";
+  }
+  return list;
+}
+
+// nohup starts the program with SIGHUP ignored; a hang-up then changes nothing.
+TEST(Signals, AHangUpIgnoredAtStartStaysIgnored) {
+  BigBoard board(2, 100'000, 9);
+  StartOptions how = board.options();
+  how.ignoreHangUp = true;
+  StartedProgram run(kProgram, how);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  run.signal(SIGHUP);
+  EXPECT_EQ(run.wait(), 0) << run.errors();
+  EXPECT_EQ(board.damage(true), "");
+}
+
+// ulimit -f: the write that crosses the limit fails (no SIGXFSZ death), the
+// critical screen says so, and the list is the original, whole.
+TEST(Limits, AFileSizeLimitFailsTheWriteAndKeepsTheList) {
+  const std::string list = listOfSize(10'090);
+  SmallBoard small(list);
+  StartOptions how = small.options();
+  how.fileSizeLimit = 10 * 1024;
+  StartedProgram run(kProgram, how);
+  EXPECT_EQ(run.wait(), 3);
+  EXPECT_NE(run.output().find("A critical ERROR has occured."), std::string::npos) << run.output();
+  EXPECT_NE(run.errors().find("write: File too large"), std::string::npos) << run.errors();
+  EXPECT_EQ(small.board.read("FILES/SFFILES.BBS"), list);
+  EXPECT_FALSE(small.board.exists("FILES/SFFILES.$$$"));
+}
+
+// Too few descriptors: the area is skipped with its screen, and the reason
+// goes to stderr with the area, both paths and the operation.
+TEST(Limits, TooFewDescriptorsAreReportedWithTheReason) {
+  SmallBoard small(listOfSize(1'000));
+  StartOptions how = small.options();
+  how.openFileLimit = 4;
+  StartedProgram run(kProgram, how);
+  EXPECT_EQ(run.wait(), 0);
+  EXPECT_NE(run.output().find("SFFILES.BBS NOT FOUND For Area Files"), std::string::npos);
+  const std::string expected = "kelvato2: area 1: C:\\FILES\\sffiles.bbs (" +
+                               (small.board.root() / "FILES/SFFILES.BBS").string() +
+                               "): open: Too many open files; area skipped\n";
+  EXPECT_EQ(run.errors(), expected);
+}
+
+// A link planted at the backup's name is replaced, never written through.
+TEST(PlantedLinks, TheBackupNeverWritesThroughALink) {
+  const std::string list = listOfSize(2'000);
+  SmallBoard small(list);
+  small.board.write("victim", "precious");
+  fs::create_symlink(small.board.root() / "victim", small.board.root() / "FILES/sffiles.bak");
+  StartedProgram run(kProgram, small.options());
+  EXPECT_EQ(run.wait(), 0) << run.errors();
+  EXPECT_EQ(small.board.read("victim"), "precious");
+  EXPECT_FALSE(fs::is_symlink(small.board.root() / "FILES/sffiles.bak"));
+  EXPECT_EQ(small.board.read("FILES/sffiles.bak"), list);
+}
+
+}  // namespace
+}  // namespace kelvato::e2e

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kelvato::e2e {
+
+/// How to start a program in the background.
+struct StartOptions {
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> environment;  // replaces the caller's
+  std::string directory;
+  long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes; -1 = unchanged
+  long openFileLimit = -1;    // RLIMIT_NOFILE; -1 = unchanged
+  bool ignoreHangUp = false;  // start with SIGHUP ignored, as nohup does
+};
+
+/// A program running in the background, its output going to files; killed
+/// (SIGKILL) and reaped when destroyed before it was waited for.
+class StartedProgram {
+ public:
+  StartedProgram(const std::string& program, const StartOptions& options);
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+  ~StartedProgram();
+
+  void signal(int number);
+
+  /// Waits for the end: the exit status, or 128 + the signal that killed it.
+  int wait();
+
+  /// What it has written to standard output / error so far.
+  std::string output() const;
+  std::string errors() const;
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::string directory_;  // holds the output files
+};
+
+}  // namespace kelvato::e2e
