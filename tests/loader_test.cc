@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +54,44 @@ TEST_F(LoaderTest, ModuleOnlyInAPathDirectory) {
   placeModule(kModule, board.root() / "lib");
   ProgramResult result = run("/nonexistent:" + (board.root() / "lib").string());
   EXPECT_EQ(result.status, 0) << result.errors;
+}
+
+// A damaged module in the current directory (cut short, as by a failed
+// copy) is refused before it is loaded, named with its reason, and the
+// search goes on to the whole one on PATH. Loading a cut module used to
+// die of a bus error.
+TEST_F(LoaderTest, AModuleCutShortIsRefusedAndTheSearchGoesOn) {
+  std::ifstream whole(kModule, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(whole)),
+                          std::istreambuf_iterator<char>());
+  placeModule(kModule, board.root() / "lib");
+  const std::string path = (board.root() / "lib").string();
+  for (std::size_t size : {1000, 5000, 20000}) {
+    board.write("libkelvato-rt.so", bytes.substr(0, size));
+    ProgramResult withFallback = run(path);
+    EXPECT_EQ(withFallback.status, 0) << size << withFallback.errors;
+    EXPECT_NE(withFallback.errors.find("kelvato1: skipping ./libkelvato-rt.so: cut short"),
+              std::string::npos)
+        << size << ": " << withFallback.errors;
+    ProgramResult alone = run("/nonexistent");
+    EXPECT_EQ(alone.status, 1) << size;
+    EXPECT_EQ(alone.output, "") << size;
+    EXPECT_NE(alone.errors.find("cut short"), std::string::npos) << size << alone.errors;
+  }
+}
+
+// Only a regular file is a candidate: a directory or a FIFO of the
+// module's name is passed over (a FIFO used to hang the loader).
+TEST_F(LoaderTest, ADirectoryOrAFifoOfTheModulesNameIsPassedOver) {
+  placeModule(kModule, board.root() / "lib");
+  const std::string path = (board.root() / "lib").string();
+  fs::create_directory(board.root() / "libkelvato-rt.so");
+  ProgramResult past = run(path);
+  EXPECT_EQ(past.status, 0) << past.errors;
+  fs::remove(board.root() / "libkelvato-rt.so");
+  ASSERT_EQ(mkfifo((board.root() / "libkelvato-rt.so").c_str(), 0600), 0);
+  past = run(path);
+  EXPECT_EQ(past.status, 0) << past.errors;
 }
 
 TEST_F(LoaderTest, ModulesThatCannotBeUsedStopWithStatus1AndNoOutput) {
