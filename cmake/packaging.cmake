@@ -138,7 +138,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
 elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # ---------------------------------------------------------------- DEB
   set(CPACK_GENERATOR DEB)
-  if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  if(KELVATO_MODULE_DIR AND NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
     message(WARNING "The Debian package wants CMAKE_INSTALL_PREFIX=/usr "
                     "(it is ${CMAKE_INSTALL_PREFIX}): the module directory "
                     "compiled into kelvato1 would not match the package.")
