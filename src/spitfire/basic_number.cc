@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/ascii.h"
+
 namespace kelvato {
 
 namespace {
@@ -16,15 +18,9 @@ constexpr int kNotADigit = 99;
 
 bool isSkipped(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; }
 
-bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
-
-char upper(char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-}
-
 int digitValue(char byte) {
-  if (isDigit(byte)) return byte - '0';
-  const char letter = upper(byte);
+  if (isAsciiDigit(byte)) return byte - '0';
+  const char letter = toAsciiUpper(byte);
   if (letter >= 'A' && letter <= 'F') return letter - 'A' + 10;
   return kNotADigit;
 }
@@ -43,8 +39,8 @@ double readRadixDigits(std::string_view digits, int radix) {
 /// "&H..." hexadecimal, "&O..." or "&..." octal; `text` starts with "&".
 double readAmpersandNumber(std::string_view text) {
   text.remove_prefix(1);
-  if (!text.empty() && upper(text.front()) == 'H') return readRadixDigits(text.substr(1), 16);
-  if (!text.empty() && upper(text.front()) == 'O') text.remove_prefix(1);
+  if (!text.empty() && toAsciiUpper(text.front()) == 'H') return readRadixDigits(text.substr(1), 16);
+  if (!text.empty() && toAsciiUpper(text.front()) == 'O') text.remove_prefix(1);
   return readRadixDigits(text, 8);
 }
 
@@ -64,7 +60,7 @@ std::size_t readMantissa(std::string_view text, std::size_t at, Decimal& decimal
       afterPoint = true;
       continue;
     }
-    if (!isDigit(byte)) break;
+    if (!isAsciiDigit(byte)) break;
     if (decimal.digits.empty() && byte == '0') {
       if (afterPoint) --decimal.exponent;
     } else if (decimal.digits.size() < kSignificantDigits) {
@@ -79,12 +75,12 @@ std::size_t readMantissa(std::string_view text, std::size_t at, Decimal& decimal
 
 /// The exponent that starts at `at`, or 0 when none stands there.
 long readExponent(std::string_view text, std::size_t at) {
-  if (at >= text.size() || (upper(text[at]) != 'E' && upper(text[at]) != 'D')) return 0;
+  if (at >= text.size() || (toAsciiUpper(text[at]) != 'E' && toAsciiUpper(text[at]) != 'D')) return 0;
   ++at;
   bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
   long value = 0;
-  for (; at < text.size() && isDigit(text[at]); ++at) {
+  for (; at < text.size() && isAsciiDigit(text[at]); ++at) {
     value = std::min(value * 10 + (text[at] - '0'), kExponentCap);
   }
   return negative ? -value : value;

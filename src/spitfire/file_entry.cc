@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/ascii.h"
 #include "spitfire/basic_number.h"
 
 namespace kelvato {
@@ -21,8 +22,6 @@ constexpr std::size_t kSmallSizeWidth = 3;
 constexpr std::size_t kSizeFieldEnd = kSizeFieldStart + kSizeFieldWidth;
 constexpr char kThousands = ',';
 
-bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
-
 bool hasSeparator(std::string_view line) {
   return line.size() > kSeparator && line[kSeparator] == kThousands;
 }
@@ -36,7 +35,7 @@ bool hasSmallSizeLayout(std::string_view line) {
   const std::string_view digits = line.substr(kSmallSizeStart, kSmallSizeWidth);
   const std::size_t first = digits.find_first_not_of(' ');
   if (first == std::string_view::npos) return false;
-  if (!std::all_of(digits.begin() + static_cast<std::ptrdiff_t>(first), digits.end(), isDigit)) {
+  if (!std::all_of(digits.begin() + static_cast<std::ptrdiff_t>(first), digits.end(), isAsciiDigit)) {
     return false;
   }
   return line.size() == kSizeFieldEnd || line[kSizeFieldEnd] == ' ';
@@ -53,7 +52,7 @@ double sizeValue(std::string_view line) {
   // Nine bytes hold at most nine digits, so the sum is exact.
   std::uint32_t value = 0;
   for (char byte : field) {
-    if (isDigit(byte)) {
+    if (isAsciiDigit(byte)) {
       value = value * 10 + static_cast<std::uint32_t>(byte - '0');
     } else if (byte != ' ' && byte != kThousands) {
       std::string text(field);

@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "base/time_units.h"
+
 namespace kelvato {
 
 namespace {
 
 constexpr const char* kSpeakerDevice = "/dev/input/by-path/platform-pcspkr-event-spkr";
 constexpr const char* kEventDevices = "/dev/input/event*";
-constexpr double kHighestHertz = 32767;
 constexpr double kLongestSeconds = 3600;  // keeps deadlines far from overflow
 constexpr std::size_t kBitsPerByte = 8;
 
@@ -96,7 +97,7 @@ PcSpeaker::~PcSpeaker() {
 
 void PcSpeaker::startTone(double hertz, double seconds) noexcept {
   const double length = std::isfinite(seconds) ? std::clamp(seconds, 0.0, kLongestSeconds) : 0.0;
-  const double pitch = std::isfinite(hertz) ? std::clamp(hertz, 0.0, kHighestHertz) : 0.0;
+  const double pitch = std::isfinite(hertz) ? std::clamp(hertz, 0.0, kHighestToneHertz) : 0.0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     sendTone(static_cast<int>(std::lround(pitch)));

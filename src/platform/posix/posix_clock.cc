@@ -4,12 +4,12 @@
 
 #include <cmath>
 
+#include "base/time_units.h"
+
 namespace kelvato {
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
-constexpr std::int64_t kMicrosPerSecond = 1000000;
 constexpr std::int64_t kNanosPerMicro = 1000;
 constexpr double kNanosPerSecond = 1e9;
 constexpr double kLongestSleep = 86400;  // keeps time_t far from overflow
