@@ -10,6 +10,7 @@
 #include "rewrite/header_block.h"
 #include "spitfire/file_entry.h"
 #include "test_support/board_text.h"
+#include "test_support/fails_with.h"
 #include "test_support/fake_host.h"
 
 namespace kelvato {
@@ -52,11 +53,15 @@ struct Outcome {
   std::optional<Failure> failure;
   AreaReport report;
 };
-Outcome processOn(FakeHost& host, std::string_view title = "T") {
+/// processArea of the Utilities area over `host`, with a console of its own.
+void processUtilities(FakeHost& host, std::string_view title, AreaReport& report) {
   Console console(host);
+  processArea(host, console, kUtilities, 1, title, report);
+}
+Outcome processOn(FakeHost& host, std::string_view title = "T") {
   Outcome outcome;
   try {
-    processArea(host, console, kUtilities, 1, title, outcome.report);
+    processUtilities(host, title, outcome.report);
   } catch (const Failure& failure) {
     outcome.failure = failure;
   }
@@ -155,7 +160,8 @@ TEST_F(ProcessAreaTest, AreaPathIsUsedExactlyAsStored) {
 
 TEST_F(ProcessAreaTest, MissingListFailsWhileOpeningTheList) {
   report.counts = {5, 500};
-  EXPECT_THROW(process(), Failure);
+  EXPECT_TRUE(failsWith(FailureKind::kIo, std::string(kList) + ": No such file or directory",
+                        [&] { process(); }));
   EXPECT_EQ(report.stage, AreaStage::kOpeningList);
   EXPECT_EQ(report.counts.areaFiles, 0);
   EXPECT_EQ(report.counts.areaBytes, 0);
@@ -167,7 +173,9 @@ TEST_F(ProcessAreaTest, BackupThatCannotBeCreatedLeavesTheListUntouched) {
   file(kList) = original;
   file(kBackup) = "the last good backup";
   host.unopenable.insert(FakeHost::temporaryPathFor(kBackup));
-  EXPECT_THROW(process(), Failure);
+  EXPECT_TRUE(failsWith(FailureKind::kIo,
+                        FakeHost::temporaryPathFor(kBackup) + ": Permission denied",
+                        [&] { process(); }));
   EXPECT_EQ(report.stage, AreaStage::kBackingUp);
   EXPECT_EQ(file(kList), original);
   EXPECT_EQ(file(kBackup), "the last good backup");
@@ -177,7 +185,9 @@ TEST_F(ProcessAreaTest, BackupThatCannotBeCreatedLeavesTheListUntouched) {
 TEST_F(ProcessAreaTest, TitleThatCannotBePlacedLeavesTheListAsItWas) {
   const std::string original = crlfLines({"banner", kBig});
   file(kList) = original;
-  EXPECT_THROW(process(kUtilities, std::string(77, 'T')), Failure);
+  EXPECT_TRUE(failsWith(FailureKind::kIllegalCall,
+                        "text cannot be placed at column 0 of a header line",
+                        [&] { process(kUtilities, std::string(77, 'T')); }));
   EXPECT_EQ(report.stage, AreaStage::kRewriting);
   EXPECT_EQ(file(kList), original);
   EXPECT_EQ(file(kBackup), original);
@@ -224,6 +234,21 @@ TEST_F(ProcessAreaTest, AListChangedMeanwhileIsLeftAsItNowIs) {
   }
 }
 
+// The backup read back holds no entry after all (something replaced it
+// between the passes): the list is left as it was, never emptied.
+TEST_F(ProcessAreaTest, NoEntryInTheBackupAfterAllLeavesTheList) {
+  const std::string original = crlfLines({"banner", kBig});
+  file(kList) = original;
+  host.onOperation = [this](long) {
+    if (host.operationLog.back() == "openForReading" && host.operationPaths.back() == kBackup) {
+      file(kBackup) = crlfLines({"only a banner now"});
+    }
+  };
+  process();
+  EXPECT_EQ(file(kList), original);
+  EXPECT_FALSE(host.files.count(FakeHost::temporaryPathFor(kList)));
+}
+
 // A list the host cannot replace (one with other hard links) is written in
 // place from the backup, which is complete first; a failure there restores it.
 TEST_F(ProcessAreaTest, AListThatCannotBeReplacedIsRewrittenInPlace) {
@@ -258,7 +283,10 @@ TEST_F(ProcessAreaTest, AFailureAtAnyOperationLosesNoList) {
     FakeHost faulty;
     faulty.files[std::string(kList)] = original;
     faulty.failAtOperation = k;
-    EXPECT_TRUE(processOn(faulty).failure) << "operation " << k;
+    AreaReport faultyReport;
+    EXPECT_TRUE(failsWith(FailureKind::kIo, "injected failure of " + clean.operationLog[k - 1],
+                          [&] { processUtilities(faulty, "T", faultyReport); }))
+        << "operation " << k;
     const std::string& list = faulty.files[std::string(kList)];
     EXPECT_TRUE(list == original || list == rewritten) << "operation " << k;
     if (list != original) {
@@ -334,10 +362,10 @@ TEST_F(ProcessAreaTest, AStopRequestMidListStopsAtALineWithTheListWhole) {
     FakeHost interrupted;
     interrupted.files[std::string(kList)] = original;
     interrupted.stopAtOperation = at;
-    const Outcome outcome = processOn(interrupted);
-    ASSERT_TRUE(outcome.failure) << "not interrupted at operation " << at;
-    EXPECT_EQ(outcome.failure->kind(), FailureKind::kInterrupted) << at;
-    EXPECT_EQ(outcome.failure->stop(), StopRequest::kTerminate) << at;
+    AreaReport interruptedReport;
+    EXPECT_TRUE(stopsWith(StopRequest::kTerminate, "interrupted by signal 15",
+                          [&] { processUtilities(interrupted, "T", interruptedReport); }))
+        << "operation " << at;
     EXPECT_EQ(interrupted.files[std::string(kList)], original) << at;
     EXPECT_FALSE(interrupted.files.count(FakeHost::temporaryPathFor(kList))) << at;
     EXPECT_EQ(interrupted.openFiles, 0) << at;

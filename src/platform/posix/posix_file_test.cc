@@ -8,24 +8,13 @@
 #include <string>
 
 #include "base/failure.h"
+#include "test_support/fails_with.h"
 #include "test_support/scratch_directory.h"
 
 namespace kelvato {
 namespace {
 
 using support::ScratchDirectory;
-
-// Runs `action`, which must raise an I/O Failure whose message is `message`.
-template <typename Action>
-void expectIoFailure(Action action, const std::string& message) {
-  try {
-    action();
-    ADD_FAILURE() << "no Failure; expected " << message;
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.kind(), FailureKind::kIo);
-    EXPECT_EQ(failure.message(), message);
-  }
-}
 
 std::string readAll(HostFile& file) {
   std::string content;
@@ -55,21 +44,21 @@ class PosixFileTest : public ::testing::Test {
 TEST_F(PosixFileTest, OpensThatFailNameTheDosPathAndTheReason) {
   scratch_.makeDirectory("AREA");
   ASSERT_EQ(mkfifo((scratch_ / "PIPE").c_str(), 0600), 0);
-  expectIoFailure([&] { openPosixFileForReading(names("C:\\MISSING.BBS", "MISSING.BBS")); },
-                  about("C:\\MISSING.BBS", "MISSING.BBS") + "open: No such file or directory");
-  expectIoFailure(
-      [&] {
-        openPosixFileForReading({"Q:\\X", std::nullopt});
-      },
-      "Q:\\X: open: No such file or directory");
-  expectIoFailure([&] { openPosixFileForReading(names("C:\\AREA", "AREA")); },
-                  about("C:\\AREA", "AREA") + "open: Is a directory");
-  expectIoFailure([&] { createPosixFileForWriting(names("C:\\AREA", "AREA")); },
-                  about("C:\\AREA", "AREA") + "open: Is a directory");
-  expectIoFailure([&] { openPosixFileForReading(names("PIPE", "PIPE")); },
-                  about("PIPE", "PIPE") + "open: Not a regular file");
-  expectIoFailure([&] { createPosixFileForWriting(names("NO\\DIR.BAK", "NO/DIR.BAK")); },
-                  about("NO\\DIR.BAK", "NO/DIR.BAK") + "open: No such file or directory");
+  EXPECT_TRUE(failsWith(FailureKind::kIo,
+                        about("C:\\MISSING.BBS", "MISSING.BBS") + "open: No such file or directory",
+                        [&] { openPosixFileForReading(names("C:\\MISSING.BBS", "MISSING.BBS")); }));
+  EXPECT_TRUE(failsWith(FailureKind::kIo, "Q:\\X: open: No such file or directory", [&] {
+    openPosixFileForReading({"Q:\\X", std::nullopt});
+  }));
+  EXPECT_TRUE(failsWith(FailureKind::kIo, about("C:\\AREA", "AREA") + "open: Is a directory",
+                        [&] { openPosixFileForReading(names("C:\\AREA", "AREA")); }));
+  EXPECT_TRUE(failsWith(FailureKind::kIo, about("C:\\AREA", "AREA") + "open: Is a directory",
+                        [&] { createPosixFileForWriting(names("C:\\AREA", "AREA")); }));
+  EXPECT_TRUE(failsWith(FailureKind::kIo, about("PIPE", "PIPE") + "open: Not a regular file",
+                        [&] { openPosixFileForReading(names("PIPE", "PIPE")); }));
+  EXPECT_TRUE(failsWith(FailureKind::kIo,
+                        about("NO\\DIR.BAK", "NO/DIR.BAK") + "open: No such file or directory",
+                        [&] { createPosixFileForWriting(names("NO\\DIR.BAK", "NO/DIR.BAK")); }));
 }
 
 TEST_F(PosixFileTest, WrittenFileReadsBack) {
@@ -113,7 +102,8 @@ TEST_F(PosixFileTest, UseAfterCloseFails) {
   auto in = openPosixFileForReading(names("A.TXT", "A.TXT"));
   in->close();
   char c;
-  expectIoFailure([&] { in->read(&c, 1); }, about("A.TXT", "A.TXT") + "use: Bad file descriptor");
+  EXPECT_TRUE(failsWith(FailureKind::kIo, about("A.TXT", "A.TXT") + "use: Bad file descriptor",
+                        [&] { in->read(&c, 1); }));
 }
 
 /// Writes `content` as the replacement of `relative` and commits it.
@@ -154,6 +144,21 @@ TEST_F(PosixFileTest, AReplacementTakesTheModelsModeAndReplacesALeftoverTemporar
             ReplaceOutcome::kReplaced);
   EXPECT_EQ(statOf("LIST.BAK").st_mode & 07777, 0600u) << "as private as the list";
   EXPECT_EQ(scratch_.readFile("victim"), "keep me");
+}
+
+// As root the replacement keeps the list's owner and group too, so a list
+// of the board's user does not become root's after a run from cron.
+TEST_F(PosixFileTest, AReplacementTakesTheModelsOwnerWhereTheRunnerMay) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  scratch_.writeFile("LIST.BBS", "list");
+  ASSERT_EQ(chown((scratch_ / "LIST.BBS").c_str(), 1234, 5678), 0);
+  for (ReplaceTarget kind : {ReplaceTarget::kList, ReplaceTarget::kBackup}) {
+    const std::string target = kind == ReplaceTarget::kList ? "LIST.BBS" : "LIST.BAK";
+    EXPECT_EQ(replace(names(target, target), names("LIST.BBS", "LIST.BBS"), kind, "x"),
+              ReplaceOutcome::kReplaced);
+    EXPECT_EQ(statOf(target).st_uid, 1234u) << target;
+    EXPECT_EQ(statOf(target).st_gid, 5678u) << target;
+  }
 }
 
 TEST_F(PosixFileTest, ABackupReplacesALinkAtItsNameNeverFollowsIt) {
