@@ -134,7 +134,7 @@ class RtFileOf : public Base {
   KELVATO_HOST_OPERATIONS(KELVATO_RT_FORWARD_HostFile)
 
  protected:
-  const Context& context_;
+  const Context context_;  // a copy, so a file never reaches into its host's wrapper
   void* object_;
 };
 
