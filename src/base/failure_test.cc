@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/fails_with.h"
+
 namespace kelvato {
 namespace {
 
@@ -14,26 +16,15 @@ TEST(Failure, InterruptionCarriesItsRequestAndNumber) {
                         Case{StopRequest::kInterrupt, "interrupted by signal 2"},
                         Case{StopRequest::kTerminate, "interrupted by signal 15"},
                         Case{StopRequest::kBreak, "interrupted by signal 21"}}) {
-    try {
-      raiseInterrupted(c.request);
-      FAIL() << "raiseInterrupted returned";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.kind(), FailureKind::kInterrupted);
-      EXPECT_EQ(failure.stop(), c.request);
-      EXPECT_EQ(failure.message(), c.message);
-    }
+    EXPECT_TRUE(stopsWith(c.request, c.message, [&c] { raiseInterrupted(c.request); }));
   }
 }
 
+// failsWith also holds every other kind to carrying no stop request.
 TEST(Failure, OtherKindsCarryNoStopRequest) {
-  try {
-    raiseFailure(FailureKind::kIo, "x: gone");
-    FAIL() << "raiseFailure returned";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.kind(), FailureKind::kIo);
-    EXPECT_EQ(failure.stop(), StopRequest::kNone);
-    EXPECT_STREQ(failure.what(), "x: gone");
-  }
+  EXPECT_TRUE(
+      failsWith(FailureKind::kIo, "x: gone", [] { raiseFailure(FailureKind::kIo, "x: gone"); }));
+  EXPECT_STREQ(Failure(FailureKind::kIo, "x: gone").what(), "x: gone");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "base/failure.h"
 #include "console/console.h"
+#include "test_support/fails_with.h"
 #include "test_support/fake_host.h"
 
 namespace kelvato {
@@ -20,16 +21,6 @@ std::string row(std::string text) {
 /// `text` standing from `column` on an otherwise blank row.
 std::string rowAt(int column, const std::string& text) {
   return row(std::string(static_cast<std::size_t>(column - 1), ' ') + text);
-}
-
-FailureKind failureKindOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.kind();
-  }
-  ADD_FAILURE() << "no Failure raised";
-  return FailureKind::kIo;
 }
 
 class ConsoleLayout : public ::testing::Test {
@@ -163,11 +154,14 @@ TEST_F(ConsoleLayout, MoveToColumnLeavesThePendingStateOnTheSameRow) {
 
 TEST_F(ConsoleLayout, RefusesColumnsAndColoursOffTheScreen) {
   for (int column : {0, 81, -1}) {
-    EXPECT_EQ(failureKindOf([&] { console.moveToColumn(column); }), FailureKind::kIllegalCall)
-        << column;
+    EXPECT_TRUE(failsWith(FailureKind::kIllegalCall,
+                          "column " + std::to_string(column) + " is off the 80-column screen",
+                          [&] { console.moveToColumn(column); }));
   }
-  EXPECT_EQ(failureKindOf([&] { console.setColours(16, 0); }), FailureKind::kIllegalCall);
-  EXPECT_EQ(failureKindOf([&] { console.setColours(7, 8); }), FailureKind::kIllegalCall);
+  EXPECT_TRUE(failsWith(FailureKind::kIllegalCall, "colours 16 on 0 do not exist",
+                        [&] { console.setColours(16, 0); }));
+  EXPECT_TRUE(failsWith(FailureKind::kIllegalCall, "colours 7 on 8 do not exist",
+                        [&] { console.setColours(7, 8); }));
   expectCursor(1, 1, false);
 }
 

@@ -3,6 +3,7 @@
 #include "base/failure.h"
 #include "console/clock_text.h"
 #include "console/console.h"
+#include "test_support/fails_with.h"
 #include "test_support/fake_host.h"
 
 namespace kelvato {
@@ -100,22 +101,23 @@ TEST_F(TimedPause, ToneAfterTheLastHasEndedStartsAtOnce) {
 }
 
 TEST_F(TimedPause, RefusesTonesOutOfRange) {
-  for (double hertz : {36.0, 32768.0}) {
-    EXPECT_THROW(console.tone(hertz, 1), Failure) << hertz;
+  struct Case {
+    double hertz, ticks;
+    const char* message;
+  };
+  for (const Case& c : {Case{36, 1, "tone of 36.000000 Hz for 1.000000 ticks is out of range"},
+                        Case{32768, 1, "tone of 32768.000000 Hz for 1.000000 ticks is out of range"},
+                        Case{440, -1, "tone of 440.000000 Hz for -1.000000 ticks is out of range"}}) {
+    EXPECT_TRUE(failsWith(FailureKind::kIllegalCall, c.message,
+                          [&] { console.tone(c.hertz, c.ticks); }));
   }
-  EXPECT_THROW(console.tone(440, -1), Failure);
   EXPECT_TRUE(host.tones.empty());
 }
 
 TEST_F(TimedPause, SignalDuringThePauseRaisesTheInterruption) {
   host.stop = StopRequest::kTerminate;
-  try {
-    console.TimedPause(10);
-    FAIL() << "the pause did not stop";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.kind(), FailureKind::kInterrupted);
-    EXPECT_EQ(failure.stop(), StopRequest::kTerminate);
-  }
+  EXPECT_TRUE(stopsWith(StopRequest::kTerminate, "interrupted by signal 15",
+                        [&] { console.TimedPause(10); }));
   EXPECT_EQ(host.sleeps.size(), 1u) << "stopped after the first sleep";
 }
 

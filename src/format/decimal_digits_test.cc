@@ -65,9 +65,9 @@ TEST(PowerText, HasSignAndAtLeastTwoDigits) {
 }
 
 TEST(ExpandDecimal, RefusesNonFiniteValues) {
-  EXPECT_TRUE(failsWith(FailureKind::kIllegalCall,
+  EXPECT_TRUE(failsWith(FailureKind::kIllegalCall, "a count is not a finite number",
                         [] { expandDecimal(std::numeric_limits<float>::quiet_NaN()); }));
-  EXPECT_TRUE(failsWith(FailureKind::kIllegalCall,
+  EXPECT_TRUE(failsWith(FailureKind::kIllegalCall, "a count is not a finite number",
                         [] { expandDecimal(-std::numeric_limits<float>::infinity()); }));
 }
 

@@ -41,30 +41,40 @@ INSTANTIATE_TEST_SUITE_P(
         RoundCase{2147483646.5, WholeRange::kPosition, 2147483646},
         RoundCase{1234567.5, WholeRange::kPosition, 1234568}));
 
-class RoundToWholeOverflow : public ::testing::TestWithParam<RoundCase> {};
+struct OverflowCase {
+  double value;
+  WholeRange range;
+  const char* message;
+};
+
+class RoundToWholeOverflow : public ::testing::TestWithParam<OverflowCase> {};
 
 TEST_P(RoundToWholeOverflow, Fails) {
-  const RoundCase& c = GetParam();
-  EXPECT_TRUE(failsWith(FailureKind::kOverflow, [&c] { roundToWhole(c.value, c.range); }))
-      << c.value;
+  const OverflowCase& c = GetParam();
+  EXPECT_TRUE(failsWith(FailureKind::kOverflow, c.message, [&c] { roundToWhole(c.value, c.range); }));
 }
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-INSTANTIATE_TEST_SUITE_P(OutOfRange, RoundToWholeOverflow,
-                         ::testing::Values(RoundCase{32768.0, WholeRange::kColumn, 0},
-                                           RoundCase{32767.5, WholeRange::kColumn, 0},
-                                           RoundCase{-32769.0, WholeRange::kColumn, 0},
-                                           RoundCase{-32769.5, WholeRange::kColumn, 0},
-                                           RoundCase{2147483648.0, WholeRange::kPosition, 0},
-                                           RoundCase{2147483647.5, WholeRange::kPosition, 0},
-                                           RoundCase{-2147483649.0, WholeRange::kPosition, 0},
-                                           RoundCase{1e300, WholeRange::kPosition, 0},
-                                           RoundCase{kInfinity, WholeRange::kPosition, 0},
-                                           RoundCase{-kInfinity, WholeRange::kColumn, 0},
-                                           RoundCase{kNaN, WholeRange::kColumn, 0},
-                                           RoundCase{kNaN, WholeRange::kPosition, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    OutOfRange, RoundToWholeOverflow,
+    ::testing::Values(
+        OverflowCase{32768.0, WholeRange::kColumn, "32768 does not fit a whole-number column"},
+        OverflowCase{32767.5, WholeRange::kColumn, "32767.5 does not fit a whole-number column"},
+        OverflowCase{-32769.0, WholeRange::kColumn, "-32769 does not fit a whole-number column"},
+        OverflowCase{-32769.5, WholeRange::kColumn, "-32769.5 does not fit a whole-number column"},
+        OverflowCase{2147483648.0, WholeRange::kPosition,
+                     "2147483648 does not fit a whole-number position"},
+        OverflowCase{2147483647.5, WholeRange::kPosition,
+                     "2147483647.5 does not fit a whole-number position"},
+        OverflowCase{-2147483649.0, WholeRange::kPosition,
+                     "-2147483649 does not fit a whole-number position"},
+        OverflowCase{1e300, WholeRange::kPosition, "1e+300 does not fit a whole-number position"},
+        OverflowCase{kInfinity, WholeRange::kPosition, "inf does not fit a whole-number position"},
+        OverflowCase{-kInfinity, WholeRange::kColumn, "-inf does not fit a whole-number column"},
+        OverflowCase{kNaN, WholeRange::kColumn, "nan does not fit a whole-number column"},
+        OverflowCase{kNaN, WholeRange::kPosition, "nan does not fit a whole-number position"}));
 
 }  // namespace
 }  // namespace kelvato

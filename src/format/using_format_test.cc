@@ -97,13 +97,24 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{std::string(24, '#'), {1.0f}, blanks(23) + "1"}));
 
 TEST(UsingFormat, RefusesIllegalTemplates) {
-  EXPECT_TRUE(failsWith(FailureKind::kIllegalCall, [] { format("no field here", {1.0f}); }));
-  EXPECT_TRUE(failsWith(FailureKind::kIllegalCall, [] { format("", {}); }));
-  EXPECT_TRUE(failsWith(FailureKind::kIllegalCall, [] { format(",,,", {1.0f}); }));
-  EXPECT_TRUE(
-      failsWith(FailureKind::kIllegalCall, [] { format("x" + std::string(25, '#'), {1.0f}); }));
-  EXPECT_TRUE(failsWith(FailureKind::kIllegalCall,
-                        [] { format("##x" + std::string(24, '#') + ",", {1.0f}); }));
+  struct Case {
+    std::string templ;
+    std::vector<float> values;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no field here", {1.0f}, "format template \"no field here\" has no numeric field"},
+      {"", {}, "format template \"\" has no numeric field"},
+      {",,,", {1.0f}, "format template \",,,\" has no numeric field"},
+      {"x" + std::string(25, '#'), {1.0f}, "format template has a field of 25 positions, over 24"},
+      {"##x" + std::string(24, '#') + ",", {1.0f},
+       "format template has a field of 25 positions, over 24"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(failsWith(FailureKind::kIllegalCall, c.message,
+                          [&c] { static_cast<void>(UsingFormat(c.templ, c.values)); }))
+        << c.templ;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
+#include "test_support/fails_with.h"
 
 namespace kelvato {
 namespace {
@@ -76,14 +77,18 @@ TEST(CentreText, StartColumnByLength) {
 }
 
 TEST(CentreText, TitlesThatCannotBePlacedFail) {
-  for (std::size_t length : {77u, 78u, 79u, 233u, 300u}) {
+  // The start |39 - L/2| rounds ties to even, so 77 and 79 bytes start at 0 too.
+  struct Case {
+    std::size_t length;
+    int start;
+  };
+  for (const Case& c : {Case{77, 0}, Case{78, 0}, Case{79, 0}, Case{233, 78}, Case{300, 111}}) {
     std::string line = frame();
-    try {
-      centreText(line, std::string(length, 'x'));
-      ADD_FAILURE() << length << " was placed";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.kind(), FailureKind::kIllegalCall) << length;
-    }
+    EXPECT_TRUE(failsWith(FailureKind::kIllegalCall,
+                          "text cannot be placed at column " + std::to_string(c.start) +
+                              " of a header line",
+                          [&] { centreText(line, std::string(c.length, 'x')); }))
+        << c.length;
   }
 }
 
@@ -94,7 +99,11 @@ TEST(PlaceText, RefusesColumnsOutsideTheLineAndNegativeLengths) {
   } cases[] = {{0, 4}, {78, 4}, {-1, 4}, {3, -1}};
   for (const Case& c : cases) {
     std::string line = frame();
-    EXPECT_THROW(placeText(line, c.start, c.length, "text"), Failure) << c.start;
+    EXPECT_TRUE(failsWith(FailureKind::kIllegalCall,
+                          "text cannot be placed at column " + std::to_string(c.start) +
+                              " of a header line",
+                          [&] { placeText(line, c.start, c.length, "text"); }))
+        << c.start << " " << c.length;
   }
   std::string line = frame();
   placeText(line, 76, 10, "abcdef");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "test_support/fails_with.h"
 #include "test_support/fake_host.h"
 
 namespace kelvato {
@@ -196,15 +197,17 @@ TEST_F(AreaFileTest, ExistenceTestOpensAndCloses) {
 }
 
 TEST_F(AreaFileTest, MissingFileFailsAndIsNotCreated) {
-  EXPECT_THROW(testAreaFileExists(host, kPath), Failure);
-  EXPECT_THROW(AreaFile(host, kPath), Failure);
+  const std::string missing = std::string(kPath) + ": No such file or directory";
+  EXPECT_TRUE(failsWith(FailureKind::kIo, missing, [&] { testAreaFileExists(host, kPath); }));
+  EXPECT_TRUE(failsWith(FailureKind::kIo, missing, [&] { AreaFile(host, kPath); }));
   EXPECT_EQ(host.files.count(kPath), 0u);
 }
 
 TEST_F(AreaFileTest, ExistenceTestCloseFailurePropagates) {
   host.files[kPath] = "";
   host.failAtOperation = 2;
-  EXPECT_THROW(testAreaFileExists(host, kPath), Failure);
+  EXPECT_TRUE(failsWith(FailureKind::kIo, "injected failure of close",
+                        [&] { testAreaFileExists(host, kPath); }));
 }
 
 TEST_F(AreaFileTest, ReadFailurePropagates) {
@@ -212,7 +215,9 @@ TEST_F(AreaFileTest, ReadFailurePropagates) {
   AreaFile areas(host, kPath);
   for (long failing = 1; failing <= 5; ++failing) {
     host.failAtOperation = host.operations + failing;
-    EXPECT_THROW(areas.readAreaRecord(AreaCursor{}), Failure) << "read " << failing;
+    EXPECT_TRUE(failsWith(FailureKind::kIo, "injected failure of readAt",
+                          [&] { areas.readAreaRecord(AreaCursor{}); }))
+        << "read " << failing;
   }
   host.failAtOperation = 0;
 }

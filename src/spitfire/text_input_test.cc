@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/failure.h"
+#include "test_support/board_text.h"
+#include "test_support/fails_with.h"
 #include "test_support/fake_host.h"
 
 namespace kelvato {
@@ -77,6 +80,41 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"HighBytesKept", "\xB0\xFF\x01\t\r\n", {"\xB0\xFF\x01\t"}}),
     [](const ::testing::TestParamInfo<SplitCase>& param) { return param.param.name; });
 
+// Whatever the bytes, the reader gives the lines that the plain splitter of
+// the line rules gives, byte by byte.
+TEST_F(TextInputTest, AgreesWithTheByteByByteSplitter) {
+  std::mt19937 random(5);
+  const std::string alphabet = "ab\t\xC4\r\r\n\n\0"s;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    for (std::size_t size = random() % 200; bytes.size() < size;) {
+      // Mostly text and CR LF; now and then a Ctrl-Z, which ends the input.
+      const auto pick = random() % 20;
+      bytes += pick < 4 ? "\r\n"s : std::string(1, alphabet[pick % alphabet.size()]);
+      if (random() % 150 == 0) bytes += '\x1A';
+    }
+    EXPECT_EQ(readAll(bytes), support::referenceLines(bytes)) << round;
+  }
+}
+
+// The same with the bytes the rules look at placed on the buffer's edge, so
+// that each rule is met across a refill.
+TEST_F(TextInputTest, AgreesWithTheByteByByteSplitterAcrossTheBufferEdge) {
+  const std::string edgeBytes = "\r\n\0x"s;
+  for (std::size_t before : {kBufferSize - 2, kBufferSize - 1, kBufferSize}) {
+    for (char first : edgeBytes) {
+      for (char second : edgeBytes) {
+        for (char third : edgeBytes) {
+          const std::string bytes =
+              std::string(before, 'x') + first + second + third + "tail\r\n\nend\r";
+          EXPECT_EQ(readAll(bytes), support::referenceLines(bytes))
+              << before << " " << int{first} << " " << int{second} << " " << int{third};
+        }
+      }
+    }
+  }
+}
+
 TEST_F(TextInputTest, StaysAtEndOnceThere) {
   host.files[kPath] =
       "A\x1A"
@@ -135,13 +173,16 @@ TEST_F(TextInputTest, ReadsNoFurtherAheadThanTheBufferHolds) {
   EXPECT_EQ(input.readLine(), std::string(kBufferSize + 5, 'x'));
 }
 
-TEST_F(TextInputTest, MissingFileFails) { EXPECT_THROW(TextInput(host, kPath), Failure); }
+TEST_F(TextInputTest, MissingFileFails) {
+  EXPECT_TRUE(failsWith(FailureKind::kIo, kPath + ": No such file or directory",
+                        [&] { TextInput(host, kPath); }));
+}
 
 TEST_F(TextInputTest, ReadFailurePropagates) {
   host.files[kPath] = "ABC\r\n";
   TextInput input(host, kPath);
   host.failAtOperation = host.operations + 1;
-  EXPECT_THROW(input.atEnd(), Failure);
+  EXPECT_TRUE(failsWith(FailureKind::kIo, "injected failure of read", [&] { input.atEnd(); }));
 }
 
 TEST_F(TextInputTest, ClosesTheFile) {

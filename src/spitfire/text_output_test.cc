@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "test_support/fails_with.h"
 #include "test_support/fake_host.h"
 
 namespace kelvato {
@@ -90,7 +91,9 @@ TEST_F(TextOutputTest, CloseFailuresPropagate) {
     TextOutput output(host, kPath);
     output.writeLine("ABC");
     host.failAtOperation = host.operations + 1 + step;
-    EXPECT_THROW(output.close(), Failure) << steps[step];
+    EXPECT_TRUE(failsWith(FailureKind::kIo, "injected failure of " + steps[step],
+                          [&] { output.close(); }))
+        << steps[step];
     EXPECT_EQ(host.operationLog.back(), steps[step]);
     host.failAtOperation = 0;
   }
@@ -109,17 +112,14 @@ TEST_F(TextOutputTest, WritingAfterCloseIsAnIllegalCall) {
   TextOutput output(host, kPath);
   output.close();
   output.close();  // a second close does nothing
-  try {
-    output.writeLine("late");
-    FAIL() << "returned normally";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.kind(), FailureKind::kIllegalCall);
-  }
+  EXPECT_TRUE(failsWith(FailureKind::kIllegalCall, "a line written after its file was closed",
+                        [&] { output.writeLine("late"); }));
 }
 
 TEST_F(TextOutputTest, UncreatableFileFails) {
   host.unopenable.insert(kPath);
-  EXPECT_THROW(TextOutput(host, kPath), Failure);
+  EXPECT_TRUE(failsWith(FailureKind::kIo, std::string(kPath) + ": Permission denied",
+                        [&] { TextOutput(host, kPath); }));
 }
 
 }  // namespace

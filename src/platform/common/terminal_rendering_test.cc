@@ -6,6 +6,7 @@
 #include "base/failure.h"
 #include "platform/common/ansi_terminal.h"
 #include "platform/common/plain_terminal.h"
+#include "test_support/fails_with.h"
 
 namespace kelvato {
 namespace {
@@ -181,9 +182,9 @@ TEST(TerminalFinishTest, NeverThrowsWhenTheOutputFails) {
 TEST(TerminalFinishTest, LineEndRaisesWhenTheOutputFails) {
   ByteSink failing = [](std::string_view) { raiseFailure(FailureKind::kIo, "out: Broken pipe"); };
   AnsiTerminal ansi(failing, true);
-  EXPECT_THROW(ansi.lineEnd(), Failure);
+  EXPECT_TRUE(failsWith(FailureKind::kIo, "out: Broken pipe", [&] { ansi.lineEnd(); }));
   PlainTerminal plain(failing);
-  EXPECT_THROW(plain.lineEnd(), Failure);
+  EXPECT_TRUE(failsWith(FailureKind::kIo, "out: Broken pipe", [&] { plain.lineEnd(); }));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/failure.h"
 #include "base/time_units.h"
 #include "platform/posix/posix_clock.h"
+#include "test_support/fails_with.h"
 #include "test_support/scratch_directory.h"
 
 namespace kelvato {
@@ -60,12 +61,9 @@ TEST(PosixHostTest, FilesThroughAMappedDrive) {
   in->close();
   unsetenv("KELVATO_DRIVE_Q");
 
-  try {
-    host->openForReading("Q:\\FILES\\SFFILES.BBS");
-    ADD_FAILURE() << "opened through an unmapped drive";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.message(), "Q:\\FILES\\SFFILES.BBS: open: No such file or directory");
-  }
+  EXPECT_TRUE(failsWith(FailureKind::kIo, "Q:\\FILES\\SFFILES.BBS: open: No such file or directory",
+                        [&] { host->openForReading("Q:\\FILES\\SFFILES.BBS"); }))
+      << "opened through an unmapped drive";
 }
 
 TEST(PosixClockTest, TimeOfDayFromEpochAndOffset) {

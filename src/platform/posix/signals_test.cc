@@ -6,6 +6,7 @@
 
 #include "base/failure.h"
 #include "platform/posix/descriptor_sink.h"
+#include "test_support/fails_with.h"
 
 namespace kelvato {
 namespace {
@@ -50,13 +51,7 @@ TEST(SignalsTest, ClosedPipeIsAFailureNotADeath) {
   ASSERT_EQ(pipe(ends), 0);
   close(ends[0]);
   ByteSink sink = descriptorSink(ends[1], "standard output");
-  try {
-    sink("row\n");
-    ADD_FAILURE() << "the write succeeded";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.kind(), FailureKind::kIo);
-    EXPECT_EQ(failure.message(), "standard output: Broken pipe");
-  }
+  EXPECT_TRUE(failsWith(FailureKind::kIo, "standard output: Broken pipe", [&] { sink("row\n"); }));
   close(ends[1]);
 }
 
