@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <limits>
 #include <random>
 #include <string>
+
+#include "spitfire/basic_number.h"
 
 namespace kelvato {
 namespace {
@@ -120,23 +122,62 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"Empty", "", 0}),
     [](const ::testing::TestParamInfo<SizeCase>& param) { return param.param.name; });
 
-// Any bytes at all give an answer and never undefined behaviour (which the
-// sanitizer build would stop on).
-TEST(FileEntryAnyBytes, GivesANumber) {
-  std::mt19937 random(20240601);
-  std::uniform_int_distribution<int> length(0, 40);
-  std::uniform_int_distribution<int> byte(0, 255);
-  const std::string alphabet = " ,.+-&HhOoEeDd0123456789\t\r\n\x1A";
-  for (int i = 0; i < 20000; ++i) {
-    std::string line(static_cast<std::size_t>(length(random)), ' ');
-    for (char& c : line) {
-      const int pick = byte(random);
-      c = pick < 128 ? alphabet[static_cast<std::size_t>(pick) % alphabet.size()]
-                     : static_cast<char>(pick);
+// An entry told by the layouts themselves: a "," in column 18; or a first
+// byte above the blank, columns 13-21 one of the three small-size shapes,
+// and nothing or a blank in column 22.
+bool entryByLayout(std::string_view line) {
+  if (line.size() >= 18 && line[17] == ',') return true;
+  if (line.size() < 21 || static_cast<unsigned char>(line[0]) <= ' ') return false;
+  const std::string_view field = line.substr(12, 9);
+  const auto shapeIs = [field](std::string_view shape) {  // 'd' stands for a digit
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+      const bool digit = field[i] >= '0' && field[i] <= '9';
+      if (shape[i] == 'd' ? !digit : field[i] != shape[i]) return false;
     }
-    static_cast<void>(isFileEntry(line));
-    EXPECT_FALSE(std::isnan(sizeValue(line))) << line;
+    return true;
+  };
+  const bool small = shapeIs("        d") || shapeIs("       dd") || shapeIs("      ddd");
+  return small && (line.size() == 21 || line[21] == ' ');
+}
+
+// The size as documented: columns 13-21, every "," taken out, read by the
+// full number reader (which the in-place reading of plain digits skips).
+double sizeByReader(std::string_view line) {
+  std::string field(line.substr(std::min<std::size_t>(line.size(), 12), 9));
+  std::erase(field, ',');
+  return readBasicNumber(field);
+}
+
+// Lines near enough to entries to meet every branch: entries of both kinds
+// with a few bytes changed, and lines of bytes an entry is made of.
+TEST(FileEntryAnyBytes, AgreeWithTheLayoutsAndTheNumberReader) {
+  std::mt19937 random(20240601);
+  const std::string alphabet = " ,.+-&HhOoEeDd0123456789\t\r\n\x1A";
+  const std::string seeds[] = {entry("A.ZIP", "   12,345", kRest), entry("A.ZIP", "      999", kRest),
+                               entry("A.ZIP", "        7"), entry("PROGRAM.ZIP", "1,234,567")};
+  int entries = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line;
+    if (i % 2 == 0) {
+      line = seeds[random() % std::size(seeds)];
+      line.resize(line.size() - random() % 4);
+      for (auto changes = random() % 4; changes > 0 && !line.empty(); --changes) {
+        const auto pick = random() % 256;
+        line[random() % line.size()] =
+            pick < 128 ? alphabet[pick % alphabet.size()] : static_cast<char>(pick);
+      }
+    } else {
+      line.resize(random() % 41);
+      for (char& c : line) c = alphabet[random() % alphabet.size()];
+    }
+    const bool expected = entryByLayout(line);
+    entries += expected;
+    EXPECT_EQ(isFileEntry(line), expected) << '"' << line << '"';
+    EXPECT_EQ(sizeValue(line), sizeByReader(line)) << '"' << line << '"';
   }
+  // Both answers must be common, or the agreement says little.
+  EXPECT_GT(entries, 2000);
+  EXPECT_LT(entries, 18000);
 }
 
 }  // namespace

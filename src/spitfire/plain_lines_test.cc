@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "spitfire/text_input.h"
-#include "test_support/fake_host.h"
+#include "test_support/board_text.h"
 
 namespace kelvato {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 struct Split {
   std::vector<std::string> lines;
@@ -83,42 +84,47 @@ INSTANTIATE_TEST_SUITE_P(
              {k16, k16 + k16}}),
     [](const auto& param) { return std::string(param.param.name); });
 
-// Whatever the bytes, the plain lines are the first lines the line reader
-// gives, as many as are plain, and the bytes they cover are those lines with
-// CR LF after each.
-TEST(PlainLinesTest, AgreesWithTheLineReader) {
+// The plain lines at the front of `bytes` found the obvious way: while the
+// next line's first byte the rules look at is a CR with an LF after it.
+Split obviousPlainLines(std::string_view bytes) {
+  Split result;
+  for (;;) {
+    const std::size_t end = bytes.find_first_of("\0\r\n\x1A"sv, result.taken);
+    if (end == std::string_view::npos || bytes.substr(end, 2) != "\r\n") return result;
+    result.lines.emplace_back(bytes.substr(result.taken, end - result.taken));
+    result.taken = end + 2;
+  }
+}
+
+// Whatever the bytes, the plain lines are those the obvious search finds,
+// and they are the first lines the line rules give.
+TEST(PlainLinesTest, AgreesWithTheObviousSearchAndTheLineRules) {
   std::mt19937 random(7);
   const std::string alphabet = "ab \t\r\r\r\n\n\n\0\x1A\xC4"s;
   for (int round = 0; round < 3000; ++round) {
     std::string bytes;
     const std::size_t size = random() % 300;
+    // Mostly CR LF pairs and text, so that runs of plain lines occur; in
+    // most rounds a byte that breaks them is rare enough for the runs to
+    // cross several chunks.
+    const unsigned breakPercent = round % 3 == 0 ? 20 : 1;
     for (std::size_t i = 0; i < size; ++i) {
-      // Mostly CR LF pairs and text, so that runs of plain lines occur.
-      const auto pick = random() % 10;
-      if (pick < 2) {
-        bytes += "\r\n";
-      } else if (pick < 8) {
-        bytes += static_cast<char>('a' + pick);
-      } else {
+      const auto pick = random() % 100;
+      if (pick < breakPercent) {
         bytes += alphabet[random() % alphabet.size()];
+      } else if (pick < breakPercent + 15) {
+        bytes += "\r\n";
+      } else {
+        bytes += static_cast<char>('a' + pick % 8);
       }
     }
     const Split got = split(bytes);
-    support::FakeHost host;
-    host.files["LIST"] = bytes;
-    TextInput input(host, "LIST");
-    std::string joined;
-    for (const std::string& line : got.lines) {
-      ASSERT_FALSE(input.atEnd()) << round;
-      EXPECT_EQ(input.readLine(), line) << round;
-      joined += line + "\r\n";
-    }
-    EXPECT_EQ(bytes.substr(0, got.taken), joined) << round;
-    // And no plain line is left behind.
-    if (input.atEnd()) continue;
-    const std::string next(input.readLine());
-    const bool plain = next.find_first_of("\0\r\n\x1A"s) == std::string::npos;
-    EXPECT_FALSE(plain && bytes.substr(got.taken).starts_with(next + "\r\n")) << round;
+    const Split expected = obviousPlainLines(bytes);
+    EXPECT_EQ(got.lines, expected.lines) << round;
+    EXPECT_EQ(got.taken, expected.taken) << round;
+    const std::vector<std::string> ruled = support::referenceLines(bytes);
+    ASSERT_LE(got.lines.size(), ruled.size()) << round;
+    EXPECT_TRUE(std::equal(got.lines.begin(), got.lines.end(), ruled.begin())) << round;
   }
 }
 
