@@ -97,12 +97,4 @@ std::array<std::string, kHeaderLines> headerBlockLines(std::string_view commandT
           ruleLine(kBottomLeft, kBottomRight)};
 }
 
-void writeHeaderBlock(TextOutput& out, std::string_view commandTitle, float areaNumber,
-                      std::string_view name, float areaFiles, float areaBytes) {
-  for (const std::string& line :
-       headerBlockLines(commandTitle, areaNumber, name, areaFiles, areaBytes)) {
-    out.writeLine(line);
-  }
-}
-
 }  // namespace kelvato

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "spitfire/text_output.h"
-
 namespace kelvato {
 
 inline constexpr int kHeaderWidth = 77;  // bytes of every header line before any count overflows
@@ -25,9 +23,5 @@ void centreText(std::string& line, std::string_view text);
 std::array<std::string, kHeaderLines> headerBlockLines(std::string_view commandTitle,
                                                        float areaNumber, std::string_view name,
                                                        float areaFiles, float areaBytes);
-
-/// Writes the seven header lines to `out`, each followed by CR LF.
-void writeHeaderBlock(TextOutput& out, std::string_view commandTitle, float areaNumber,
-                      std::string_view name, float areaFiles, float areaBytes);
 
 }  // namespace kelvato
