@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 #include <vector>
 
@@ -44,18 +45,36 @@ void writeAll(int fd, const char* data, std::size_t size, const std::filesystem:
   }
 }
 
-void copyFile(const std::filesystem::path& from, const std::filesystem::path& to,
-              std::vector<char>& buffer) {
-  Descriptor in(from, O_RDONLY);
-  Descriptor out(to, O_WRONLY | O_CREAT | O_TRUNC);
-  for (;;) {
-    const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) raiseErrno(from);
-    if (got == 0) break;
-    writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got), to);
+// The program's name for the temporary of `target`: its extension becomes "$$$".
+std::filesystem::path temporaryFor(const std::filesystem::path& target) {
+  return std::filesystem::path(target).replace_extension(".$$$");
+}
+
+void syncDirectoryOf(const std::filesystem::path& file) {
+  const std::filesystem::path directory = file.parent_path();
+  Descriptor entries(directory, O_RDONLY | O_DIRECTORY);
+  if (::fsync(entries.get()) != 0) raiseErrno(directory);
+}
+
+// `from` copied to a fresh temporary beside `to`, made durable, put in place
+// of `to` by a rename, and the rename made durable.
+void replaceWithCopy(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::vector<char>& buffer) {
+  const std::filesystem::path temporary = temporaryFor(to);
+  {
+    Descriptor in(from, O_RDONLY);
+    Descriptor out(temporary, O_WRONLY | O_CREAT | O_TRUNC);
+    for (;;) {
+      const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) raiseErrno(from);
+      if (got == 0) break;
+      writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got), temporary);
+    }
+    if (::fsync(out.get()) != 0) raiseErrno(temporary);
   }
-  if (::fsync(out.get()) != 0) raiseErrno(to);
+  if (::rename(temporary.c_str(), to.c_str()) != 0) raiseErrno(to);
+  syncDirectoryOf(to);
 }
 
 }  // namespace
@@ -63,8 +82,8 @@ void copyFile(const std::filesystem::path& from, const std::filesystem::path& to
 void copyLikeTheProgram(const Board& board) {
   std::vector<char> buffer(kBufferSize);
   for (const ListFile& file : board.lists) {
-    copyFile(file.list, file.backup, buffer);
-    copyFile(file.backup, file.list, buffer);
+    replaceWithCopy(file.list, file.backup, buffer);
+    replaceWithCopy(file.backup, file.list, buffer);
   }
 }
 

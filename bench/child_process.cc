@@ -59,12 +59,16 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }
 
 // Standard output goes to `outputFd`; the descriptor itself is not inherited.
+// Standard error is ours unless the command asks for quiet.
 pid_t spawn(const ChildCommand& command, int outputFd) {
   std::vector<std::string> arguments = command.arguments;
   std::vector<std::string> environment = childEnvironment(command);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+  if (command.quietErrors) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   pid_t pid = 0;
   const int error = posix_spawn(&pid, arguments.front().c_str(), &actions, nullptr,
                                 pointers(arguments).data(), pointers(environment).data());

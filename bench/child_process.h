@@ -7,10 +7,12 @@
 namespace kelvato::bench {
 
 /// A program to start: its arguments (the first is the absolute path of the
-/// executable) and the environment variables set or replaced in ours.
+/// executable), the environment variables set or replaced in ours, and
+/// whether its standard error goes to /dev/null rather than ours.
 struct ChildCommand {
   std::vector<std::string> arguments;
   std::vector<std::pair<std::string, std::string>> environment;
+  bool quietErrors = false;
 };
 
 /// What a finished child used, from wait4 and /proc.

@@ -19,9 +19,10 @@ constexpr int kStartupRuns = 30;
 // A small board, to show what the memory is when the lists are not large.
 const BoardShape kSmallBoard{10, 100};
 
-// kelvato1 finds its module beside it through PATH.
+// kelvato1 finds its module beside it through PATH. The skipped area's line
+// on the error stream is left out of the report.
 ChildCommand programCommand(const std::filesystem::path& program, const Board& board) {
-  ChildCommand command{{program.string(), "BENCHMARK", "BOARD"}, board.environment()};
+  ChildCommand command{{program.string(), "BENCHMARK", "BOARD"}, board.environment(), true};
   const char* path = std::getenv("PATH");
   command.environment.emplace_back(
       "PATH", program.parent_path().string() + (path != nullptr ? std::string(":") + path : ""));

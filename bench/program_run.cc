@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,7 @@
 
 #include "base/exit_status.h"
 #include "bench/unpaused_host.h"
-#include "platform/posix/posix_host.h"
+#include "platform/common/platform_host.h"
 #include "run/run.h"
 
 namespace kelvato::bench {
@@ -23,20 +24,21 @@ namespace {
 // The title every header block of a benchmark board carries.
 const std::vector<std::string> kCommandLine = {"kelvato2", "BENCHMARK", "BOARD"};
 
-/// Puts standard output on /dev/null for as long as it lives; whatever was
-/// buffered for the real one is pushed out first, and it comes back after.
+/// Puts the descriptor `fd` (standard output or error) on /dev/null for as
+/// long as it lives; whatever was buffered for the real one is pushed out
+/// first, and it comes back after.
 class OutputToNull {
  public:
-  OutputToNull() {
+  explicit OutputToNull(int fd) : fd_(fd) {
     std::cout.flush();
-    std::fflush(stdout);
-    saved_ = ::dup(STDOUT_FILENO);
+    std::fflush(nullptr);
+    saved_ = ::dup(fd_);
     const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ < 0 || devNull < 0 || ::dup2(devNull, STDOUT_FILENO) < 0) {
+    if (saved_ < 0 || devNull < 0 || ::dup2(devNull, fd_) < 0) {
       const int error = errno;
       if (devNull >= 0) ::close(devNull);
       restore();
-      throw std::system_error(error, std::generic_category(), "standard output to /dev/null");
+      throw std::system_error(error, std::generic_category(), "output to /dev/null");
     }
     ::close(devNull);
   }
@@ -47,11 +49,12 @@ class OutputToNull {
  private:
   void restore() {
     if (saved_ < 0) return;
-    ::dup2(saved_, STDOUT_FILENO);
+    ::dup2(saved_, fd_);
     ::close(saved_);
     saved_ = -1;
   }
 
+  int fd_;
   int saved_ = -1;
 };
 
@@ -75,8 +78,11 @@ RunOutcome runInProcess(const Board& board) {
 
   RunOutcome outcome;
   {
-    OutputToNull quiet;
-    UnpausedHost host(makePosixHost(static_cast<int>(arguments.size()), argv.data()));
+    // The skipped area's line on the error stream would flood the report.
+    OutputToNull quietOutput(STDOUT_FILENO);
+    OutputToNull quietErrors(STDERR_FILENO);
+    UnpausedHost host(
+        makePlatformHost(programCommandLine(static_cast<int>(arguments.size()), argv.data())));
     outcome.exitStatus = runProgram(host, "kelvato2");
     host.terminal().finish();
     outcome.pausedSeconds = host.pausedSeconds();

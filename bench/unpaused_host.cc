@@ -14,26 +14,6 @@ constexpr std::int64_t kStartOfDayMicros = kMicrosPerDay / 2;
 
 }  // namespace
 
-UnpausedHost::UnpausedHost(std::unique_ptr<Host> real) : real_(std::move(real)) {}
-
-std::unique_ptr<HostFile> UnpausedHost::openForReading(std::string_view dosPath) {
-  return real_->openForReading(dosPath);
-}
-
-std::unique_ptr<HostFile> UnpausedHost::createForWriting(std::string_view dosPath) {
-  return real_->createForWriting(dosPath);
-}
-
-std::string UnpausedHost::environment(std::string_view name) { return real_->environment(name); }
-
-std::string UnpausedHost::commandLineText() { return real_->commandLineText(); }
-
-Terminal& UnpausedHost::terminal() { return real_->terminal(); }
-
-void UnpausedHost::startTone(double hertz, double seconds) { real_->startTone(hertz, seconds); }
-
-int UnpausedHost::pendingSignal() { return real_->pendingSignal(); }
-
 double UnpausedHost::monotonicSeconds() { return pausedSeconds(); }
 
 std::int64_t UnpausedHost::localTimeOfDayMicros() {

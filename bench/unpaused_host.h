@@ -3,24 +3,16 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/host.h"
+#include "bench/forwarding_host.h"
 
 namespace kelvato::bench {
 
-/// The real host with the waiting taken out: files, terminal, speaker,
-/// environment, command line and signals go to `real`; the clocks read a
-/// fake time that only sleepFor moves, so a timed pause costs no wall time.
-class UnpausedHost : public Host {
+/// The real host with the waiting taken out: every operation goes to
+/// `real` except the clocks, which read a fake time that only sleepFor
+/// moves, so a timed pause costs no wall time.
+class UnpausedHost : public ForwardingHost {
  public:
-  explicit UnpausedHost(std::unique_ptr<Host> real);
-
-  std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override;
-  std::unique_ptr<HostFile> createForWriting(std::string_view dosPath) override;
-  std::string environment(std::string_view name) override;
-  std::string commandLineText() override;
-  Terminal& terminal() override;
-  void startTone(double hertz, double seconds) override;
-  int pendingSignal() override;
+  using ForwardingHost::ForwardingHost;
 
   double monotonicSeconds() override;
   std::int64_t localTimeOfDayMicros() override;
@@ -30,7 +22,6 @@ class UnpausedHost : public Host {
   double pausedSeconds() const;
 
  private:
-  std::unique_ptr<Host> real_;
   std::int64_t sleptMicros_ = 0;
 };
 
