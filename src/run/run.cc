@@ -9,6 +9,7 @@
 #include "format/number_text.h"
 #include "rewrite/process_area.h"
 #include "run/command_title.h"
+#include "run/program_info.h"
 #include "run/run_state.h"
 #include "screens/error_screens.h"
 #include "screens/start_end_screens.h"
@@ -199,6 +200,11 @@ int Run::endUnrouted(const Failure& failure) {
 int runProgram(Host& host, std::string_view programName) {
   Run run(host, programName);
   try {
+    // Asked about the program: answered before anything is opened.
+    if (const InfoRequest request = infoRequestOf(host.commandLineText());
+        request != InfoRequest::kNone) {
+      return showProgramInfo(host, request, programName);
+    }
     return run.go();
   } catch (const Failure& failure) {
     return run.endUnrouted(failure);
