@@ -66,6 +66,15 @@ void appendUtf8(std::string& out, char32_t codePoint) {
 
 char32_t cp437CodePoint(unsigned char byte) { return kCp437[byte]; }
 
+std::optional<unsigned char> cp437ByteOf(char32_t codePoint) {
+  // Looked for from 0x01, so the blank is 0x20; a walk of the table is
+  // quick enough for the few characters of a command line.
+  for (int byte = 1; byte < 256; ++byte) {
+    if (kCp437[byte] == codePoint) return static_cast<unsigned char>(byte);
+  }
+  return std::nullopt;
+}
+
 void appendGlyphs(std::string& out, std::string_view bytes) {
   for (char byte : bytes) appendUtf8(out, cp437CodePoint(static_cast<unsigned char>(byte)));
 }

@@ -55,5 +55,16 @@ TEST(Cp437Test, EveryByteHasItsOwnGlyphButNulAndBlank) {
   }
 }
 
+TEST(Cp437Test, ByteOfIsTheInverseOfCodePoint) {
+  for (int byte = 1; byte < 256; ++byte) {
+    EXPECT_EQ(cp437ByteOf(cp437CodePoint(static_cast<unsigned char>(byte))), byte)
+        << "byte 0x" << std::hex << byte;
+  }
+  EXPECT_EQ(cp437ByteOf(U' '), 0x20) << "the blank is 0x20, not NUL";
+  for (char32_t none : {U'\u00F8', U'\u20AC', U'\u0080', U'\U0001F600'}) {
+    EXPECT_FALSE(cp437ByteOf(none).has_value()) << static_cast<std::uint32_t>(none);
+  }
+}
+
 }  // namespace
 }  // namespace kelvato
