@@ -30,5 +30,35 @@ TEST(TerminalChoiceTest, Table) {
   }
 }
 
+// Rows of 80 columns on a narrower terminal wrap, and 25 rows on a shorter
+// one scroll away from where the cursor moves expect them.
+TEST(TerminalChoiceTest, SmallerThanTheConsoleIsPlain) {
+  using std::nullopt;
+  struct Case {
+    std::optional<TerminalSize> size;
+    std::optional<std::string_view> noColor;
+    Rendering expected;
+  } cases[] = {
+      {TerminalSize{80, 25}, nullopt, Rendering::kTerminal},
+      {TerminalSize{200, 60}, nullopt, Rendering::kTerminal},
+      {TerminalSize{80, 25}, "1", Rendering::kTerminalNoColour},
+      {TerminalSize{79, 25}, nullopt, Rendering::kPlain},
+      {TerminalSize{80, 24}, nullopt, Rendering::kPlain},
+      {TerminalSize{40, 12}, "1", Rendering::kPlain},
+      {TerminalSize{200, 24}, nullopt, Rendering::kPlain},
+      {TerminalSize{0, 0}, nullopt, Rendering::kTerminal},  // a size the line does not know
+      {TerminalSize{0, 24}, nullopt, Rendering::kTerminal},
+      {nullopt, nullopt, Rendering::kTerminal},
+  };
+  for (const Case& c : cases) {
+    const TerminalFacts facts{true, "xterm", c.noColor, c.size};
+    EXPECT_EQ(chooseRendering(facts), c.expected)
+        << (c.size ? std::to_string(c.size->columns) + "x" + std::to_string(c.size->rows)
+                   : "no size")
+        << " NO_COLOR=" << c.noColor.value_or("(unset)");
+  }
+  EXPECT_EQ(chooseRendering({false, "xterm", nullopt, TerminalSize{132, 50}}), Rendering::kPlain);
+}
+
 }  // namespace
 }  // namespace kelvato

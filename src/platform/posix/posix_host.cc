@@ -1,6 +1,7 @@
 #include "platform/common/platform_host.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -39,6 +40,13 @@ std::optional<std::string_view> variable(const char* name) {
   return std::string_view(value);
 }
 
+/// The size of the terminal on `fd`; nothing when it is not one or will not tell.
+std::optional<TerminalSize> terminalSize(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return std::nullopt;
+  return TerminalSize{size.ws_col, size.ws_row};
+}
+
 /// Started with standard input, output or error closed, the first files the
 /// program opens would take their numbers, and the console would be written
 /// into a list or its backup. /dev/null holds any of them that is closed.
@@ -55,7 +63,8 @@ class PosixHost : public Host {
   explicit PosixHost(std::string commandLine) : commandLine_(std::move(commandLine)) {
     tzset();
     const Rendering rendering =
-        chooseRendering({isatty(kStandardOutput) == 1, variable("TERM"), variable("NO_COLOR")});
+        chooseRendering({isatty(kStandardOutput) == 1, variable("TERM"), variable("NO_COLOR"),
+                         terminalSize(kStandardOutput)});
     ByteSink sink = descriptorSink(kStandardOutput, kStandardOutputName);
     if (rendering == Rendering::kPlain) {
       terminal_ = std::make_unique<PlainTerminal>(std::move(sink));
