@@ -2,18 +2,25 @@
 // reproducible contents from a seed. Area paths are DOS paths on drive C:,
 // so the board is run with KELVATO_DRIVE_C set to its root and SFPATH=C:\SF.
 //
-//   kelvato-demo-board ROOT [--areas N] [--entries M] [--seed S]
+//   kelvato-demo-board [--areas N] [--entries M] [--seed S] [--] ROOT
+//   kelvato-demo-board --help
 //
 // Area 3 is a display-directory area, area 5 has no list; the others cycle
 // through lists with an old header, a banner preamble, small files first,
 // files of a million bytes and more, and a Ctrl-Z after the last line.
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -105,6 +112,8 @@ void writeList(Board& board, const fs::path& file, int area, long entries) {
     }
   }
   if (style == 3) out << '\x1A';
+  out.close();
+  if (!out) throw std::runtime_error(file.string() + ": could not be written");
 }
 
 std::string record(const std::string& name, const std::string& path, int flag) {
@@ -135,32 +144,121 @@ int generate(const Options& options) {
               display ? sf / "DISPLAY" / ("SFFILES." + std::to_string(area)) : dir / "SFFILES.BBS",
               area, options.entries);
   }
-  std::printf("KELVATO_DRIVE_C=%s\nSFPATH=C:\\SF\n", fs::absolute(options.root).c_str());
+  areas.close();
+  if (!areas) throw std::runtime_error((sf / "SFFAREA.DAT").string() + ": could not be written");
+  std::printf("KELVATO_DRIVE_C=%s\nSFPATH=C:\\SF\n", fs::absolute(options.root).string().c_str());
   return 0;
+}
+
+constexpr const char* kProgram = "kelvato-demo-board";
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage =
+    "Usage: kelvato-demo-board [--areas N] [--entries M] [--seed S] [--] ROOT\n"
+    "       kelvato-demo-board --help\n"
+    "\n"
+    "Writes a demo Spitfire board under the directory ROOT (made if need be):\n"
+    "ROOT/SF/SFFAREA.DAT and the areas' lists under ROOT/FILES, the same for the\n"
+    "same seed. Area 3 is a display-directory area, area 5 has no list. Then\n"
+    "prints the environment to run kelvato1 or kelvato2 over it:\n"
+    "KELVATO_DRIVE_C=<ROOT made absolute> and SFPATH=C:\\SF.\n"
+    "\n"
+    "  --areas N    the number of areas (default 8)\n"
+    "  --entries M  the entries of each list (default 12)\n"
+    "  --seed S     the seed of the contents (default 1)\n"
+    "  --           ends the options: a ROOT that starts with \"-\" follows\n"
+    "\n"
+    "Exit status: 0 written, 1 the board could not be written, 2 a wrong command line.\n";
+
+/// Says what is wrong with the command line, and how to get the usage.
+int usageError(const std::string& problem) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, problem.c_str(), kProgram);
+  return kExitUsage;
+}
+
+/// A whole decimal number from `low` to `high`; nothing for anything else.
+std::optional<long long> numberIn(std::string_view text, long long low, long long high) {
+  long long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+/// The options of the command line; an exit status when there is nothing to generate.
+struct Parsed {
+  Options options;
+  std::optional<int> exitNow;
+};
+
+Parsed parse(const std::vector<std::string_view>& arguments) {
+  Parsed parsed;
+  Options& options = parsed.options;
+  bool haveRoot = false;
+  bool optionsEnded = false;
+  auto fail = [&](const std::string& problem) {
+    parsed.exitNow = usageError(problem);
+    return parsed;
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (!optionsEnded && (argument == "--help" || argument == "-h")) {
+      std::fputs(kUsage, stdout);
+      parsed.exitNow = kExitDone;
+      return parsed;
+    }
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || argument.empty() || argument[0] != '-') {
+      if (haveRoot) return fail("more than one ROOT: " + std::string(argument));
+      options.root = std::string(argument);
+      haveRoot = true;
+      continue;
+    }
+    long long low = 0;
+    long long high = 0;
+    if (argument == "--areas") {
+      high = std::numeric_limits<int>::max();
+    } else if (argument == "--entries") {
+      high = std::numeric_limits<long>::max();
+    } else if (argument == "--seed") {
+      high = std::numeric_limits<std::uint32_t>::max();
+    } else {
+      return fail("unknown option " + std::string(argument));
+    }
+    if (i + 1 == arguments.size()) return fail(std::string(argument) + " needs a number");
+    const std::string_view text = arguments[++i];
+    const std::optional<long long> value = numberIn(text, low, high);
+    if (!value) {
+      return fail(std::string(argument) + " takes a whole number from " + std::to_string(low) +
+                  " to " + std::to_string(high) + ", not \"" + std::string(text) + "\"");
+    }
+    if (argument == "--areas") {
+      options.areas = static_cast<int>(*value);
+    } else if (argument == "--entries") {
+      options.entries = static_cast<long>(*value);
+    } else {
+      options.seed = static_cast<std::uint32_t>(*value);
+    }
+  }
+  if (!haveRoot) return fail("missing ROOT, the directory to write the board under");
+  return parsed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s ROOT [--areas N] [--entries M] [--seed S]\n", argv[0]);
-    return 2;
+  const Parsed parsed = parse(std::vector<std::string_view>(argv + 1, argv + argc));
+  if (parsed.exitNow) return *parsed.exitNow;
+  try {
+    return generate(parsed.options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
+    return kExitFailed;
   }
-  options.root = argv[1];
-  for (int i = 2; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i];
-    const long value = std::strtol(argv[i + 1], nullptr, 10);
-    if (flag == "--areas")
-      options.areas = static_cast<int>(value);
-    else if (flag == "--entries")
-      options.entries = value;
-    else if (flag == "--seed")
-      options.seed = static_cast<std::uint32_t>(value);
-    else {
-      std::fprintf(stderr, "unknown option %s\n", flag.c_str());
-      return 2;
-    }
-  }
-  return generate(options);
 }
