@@ -105,11 +105,12 @@ TEST_F(TimedPause, RefusesTonesOutOfRange) {
     double hertz, ticks;
     const char* message;
   };
-  for (const Case& c : {Case{36, 1, "tone of 36.000000 Hz for 1.000000 ticks is out of range"},
-                        Case{32768, 1, "tone of 32768.000000 Hz for 1.000000 ticks is out of range"},
-                        Case{440, -1, "tone of 440.000000 Hz for -1.000000 ticks is out of range"}}) {
-    EXPECT_TRUE(failsWith(FailureKind::kIllegalCall, c.message,
-                          [&] { console.tone(c.hertz, c.ticks); }));
+  for (const Case& c :
+       {Case{36, 1, "tone of 36.000000 Hz for 1.000000 ticks is out of range"},
+        Case{32768, 1, "tone of 32768.000000 Hz for 1.000000 ticks is out of range"},
+        Case{440, -1, "tone of 440.000000 Hz for -1.000000 ticks is out of range"}}) {
+    EXPECT_TRUE(
+        failsWith(FailureKind::kIllegalCall, c.message, [&] { console.tone(c.hertz, c.ticks); }));
   }
   EXPECT_TRUE(host.tones.empty());
 }

@@ -51,7 +51,8 @@ class RoundToWholeOverflow : public ::testing::TestWithParam<OverflowCase> {};
 
 TEST_P(RoundToWholeOverflow, Fails) {
   const OverflowCase& c = GetParam();
-  EXPECT_TRUE(failsWith(FailureKind::kOverflow, c.message, [&c] { roundToWhole(c.value, c.range); }));
+  EXPECT_TRUE(
+      failsWith(FailureKind::kOverflow, c.message, [&c] { roundToWhole(c.value, c.range); }));
 }
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();

@@ -107,13 +107,14 @@ TEST(UsingFormat, RefusesIllegalTemplates) {
       {"", {}, "format template \"\" has no numeric field"},
       {",,,", {1.0f}, "format template \",,,\" has no numeric field"},
       {"x" + std::string(25, '#'), {1.0f}, "format template has a field of 25 positions, over 24"},
-      {"##x" + std::string(24, '#') + ",", {1.0f},
+      {"##x" + std::string(24, '#') + ",",
+       {1.0f},
        "format template has a field of 25 positions, over 24"},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(failsWith(FailureKind::kIllegalCall, c.message,
-                          [&c] { static_cast<void>(UsingFormat(c.templ, c.values)); }))
-        << c.templ;
+    EXPECT_TRUE(failsWith(FailureKind::kIllegalCall, c.message, [&c] {
+      static_cast<void>(UsingFormat(c.templ, c.values));
+    })) << c.templ;
   }
 }
 

@@ -84,10 +84,10 @@ TEST(CentreText, TitlesThatCannotBePlacedFail) {
   };
   for (const Case& c : {Case{77, 0}, Case{78, 0}, Case{79, 0}, Case{233, 78}, Case{300, 111}}) {
     std::string line = frame();
-    EXPECT_TRUE(failsWith(FailureKind::kIllegalCall,
-                          "text cannot be placed at column " + std::to_string(c.start) +
-                              " of a header line",
-                          [&] { centreText(line, std::string(c.length, 'x')); }))
+    EXPECT_TRUE(failsWith(
+        FailureKind::kIllegalCall,
+        "text cannot be placed at column " + std::to_string(c.start) + " of a header line",
+        [&] { centreText(line, std::string(c.length, 'x')); }))
         << c.length;
   }
 }
@@ -99,10 +99,10 @@ TEST(PlaceText, RefusesColumnsOutsideTheLineAndNegativeLengths) {
   } cases[] = {{0, 4}, {78, 4}, {-1, 4}, {3, -1}};
   for (const Case& c : cases) {
     std::string line = frame();
-    EXPECT_TRUE(failsWith(FailureKind::kIllegalCall,
-                          "text cannot be placed at column " + std::to_string(c.start) +
-                              " of a header line",
-                          [&] { placeText(line, c.start, c.length, "text"); }))
+    EXPECT_TRUE(failsWith(
+        FailureKind::kIllegalCall,
+        "text cannot be placed at column " + std::to_string(c.start) + " of a header line",
+        [&] { placeText(line, c.start, c.length, "text"); }))
         << c.start << " " << c.length;
   }
   std::string line = frame();

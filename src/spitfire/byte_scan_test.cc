@@ -18,7 +18,9 @@ std::string described(const ChunkBits& bits) {
 
 // Written out here rather than taken from the header, so a wrong
 // isControlByte shows too.
-bool listRuleByte(char byte) { return byte == '\0' || byte == '\n' || byte == '\r' || byte == '\x1A'; }
+bool listRuleByte(char byte) {
+  return byte == '\0' || byte == '\n' || byte == '\r' || byte == '\x1A';
+}
 
 /// The bytes in a block of their own, exactly as long, so that the
 /// sanitizer build stops on any read past either end.
@@ -66,8 +68,8 @@ TEST(ByteScan, EveryByteAtEveryOffsetOfEveryLength) {
         for (char filler : {'a', '\t'}) {
           std::string bytes(length, filler);
           bytes[at] = static_cast<char>(value);
-          EXPECT_TRUE(agrees(bytes)) << "byte " << value << " at " << at << " of " << length
-                                     << " among " << int{filler};
+          EXPECT_TRUE(agrees(bytes))
+              << "byte " << value << " at " << at << " of " << length << " among " << int{filler};
         }
       }
     }
@@ -78,12 +80,14 @@ TEST(ByteScan, EveryByteAtEveryOffsetOfEveryLength) {
 // Random runs of the bytes most likely to be confused: the four the rules
 // look at, those just around them, and high bytes with the same low bits.
 TEST(ByteScan, RandomRunsOfLookAlikeBytes) {
-  const std::string lookAlikes = std::string("\0\n\r\x1A\x1B\x19\x0B\x0C\t \x80\x8A\x8D\x9A\xFF", 15);
+  const std::string lookAlikes =
+      std::string("\0\n\r\x1A\x1B\x19\x0B\x0C\t \x80\x8A\x8D\x9A\xFF", 15);
   std::mt19937 random(17);
   for (int round = 0; round < 20000; ++round) {
     std::string bytes(random() % (kChunk + 1), ' ');
     for (char& byte : bytes) {
-      byte = random() % 4 == 0 ? static_cast<char>(random()) : lookAlikes[random() % lookAlikes.size()];
+      byte = random() % 4 == 0 ? static_cast<char>(random())
+                               : lookAlikes[random() % lookAlikes.size()];
     }
     EXPECT_TRUE(agrees(bytes)) << "round " << round;
   }

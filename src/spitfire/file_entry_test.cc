@@ -153,8 +153,9 @@ double sizeByReader(std::string_view line) {
 TEST(FileEntryAnyBytes, AgreeWithTheLayoutsAndTheNumberReader) {
   std::mt19937 random(20240601);
   const std::string alphabet = " ,.+-&HhOoEeDd0123456789\t\r\n\x1A";
-  const std::string seeds[] = {entry("A.ZIP", "   12,345", kRest), entry("A.ZIP", "      999", kRest),
-                               entry("A.ZIP", "        7"), entry("PROGRAM.ZIP", "1,234,567")};
+  const std::string seeds[] = {entry("A.ZIP", "   12,345", kRest),
+                               entry("A.ZIP", "      999", kRest), entry("A.ZIP", "        7"),
+                               entry("PROGRAM.ZIP", "1,234,567")};
   int entries = 0;
   for (int i = 0; i < 20000; ++i) {
     std::string line;

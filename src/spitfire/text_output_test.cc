@@ -91,9 +91,9 @@ TEST_F(TextOutputTest, CloseFailuresPropagate) {
     TextOutput output(host, kPath);
     output.writeLine("ABC");
     host.failAtOperation = host.operations + 1 + step;
-    EXPECT_TRUE(failsWith(FailureKind::kIo, "injected failure of " + steps[step],
-                          [&] { output.close(); }))
-        << steps[step];
+    EXPECT_TRUE(failsWith(FailureKind::kIo, "injected failure of " + steps[step], [&] {
+      output.close();
+    })) << steps[step];
     EXPECT_EQ(host.operationLog.back(), steps[step]);
     host.failAtOperation = 0;
   }

@@ -89,8 +89,8 @@ template <typename Call>
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure()
-         << "raised " << kindName(failure->kind()) << " \"" << failure->message()
-         << "\", expected " << kindName(kind) << " \"" << message << "\""
+         << "raised " << kindName(failure->kind()) << " \"" << failure->message() << "\", expected "
+         << kindName(kind) << " \"" << message << "\""
          << (match == MessageMatch::kPrefix     ? " at its start"
              : match == MessageMatch::kContains ? " in it"
                                                 : "");
