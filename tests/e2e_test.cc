@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <tuple>
+
 #include "program_run.h"
 #include "scratch_board.h"
 #include "test_support/board_text.h"
@@ -45,19 +49,21 @@ std::string utilitiesHeader() {
 // kelvato1 finds its module through PATH, where an install puts it too.
 const std::string kPath = std::string(KELVATO_RT_DIR) + ":/usr/bin:/bin";
 
+/// A run of `program` over the board at `root`, drive C: standing for it.
+ProgramRun boardRun(const std::string& program, const std::filesystem::path& root,
+                    std::vector<std::string> arguments = {"my", "bbs"}) {
+  ProgramRun how;
+  how.program = program;
+  how.arguments = std::move(arguments);
+  how.environment = {{"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", root.string()}, {"PATH", kPath}};
+  how.directory = root.string();
+  return how;
+}
+
 class ProgramTest : public ::testing::TestWithParam<std::string> {
  protected:
-  ProgramResult run(std::vector<std::string> arguments = {"my", "bbs"}, int signal = 0,
-                    int afterMs = 0) {
-    ProgramRun how;
-    how.program = GetParam();
-    how.arguments = std::move(arguments);
-    how.environment = {
-        {"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", board.root().string()}, {"PATH", kPath}};
-    how.directory = board.root().string();
-    how.signal = signal;
-    how.signalAfterMs = afterMs;
-    return runProgram(how);
+  ProgramResult run(std::vector<std::string> arguments = {"my", "bbs"}) {
+    return runProgram(boardRun(GetParam(), board.root(), std::move(arguments)));
   }
   void areas(std::initializer_list<std::string> records) {
     std::string bytes;
@@ -102,12 +108,7 @@ TEST_P(ProgramTest, FirstAndSecondRunByteForByte) {
 TEST_P(ProgramTest, ClosedStandardOutputKeepsTheConsoleOutOfTheFiles) {
   areas({areaRecord("Utilities", "C:\\FILES\\UTIL\\")});
   board.write("FILES/UTIL/SFFILES.BBS", kUtilitiesList);
-  ProgramRun how;
-  how.program = GetParam();
-  how.arguments = {"my", "bbs"};
-  how.environment = {
-      {"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", board.root().string()}, {"PATH", kPath}};
-  how.directory = board.root().string();
+  ProgramRun how = boardRun(GetParam(), board.root());
   how.closeStandardOutput = true;
   ProgramResult result = runProgram(how);
   EXPECT_EQ(result.status, 0) << result.errors;
@@ -183,21 +184,96 @@ TEST_P(ProgramTest, TitleThatCannotBePlacedLeavesTheListWhole) {
   EXPECT_EQ(board.read("FILES/UTIL/sffiles.bak"), kUtilitiesList);
 }
 
-TEST_P(ProgramTest, InterruptedRunLeavesEveryListWhole) {
-  areas({areaRecord("Utilities", "C:\\FILES\\UTIL\\")});
-  board.write("FILES/UTIL/SFFILES.BBS", kUtilitiesList);
-  ProgramResult result = run({}, SIGTERM, 500);  // lands in the closing pause
-  EXPECT_EQ(result.status, 128 + SIGTERM) << result.output;
-  EXPECT_NE(result.output.find("interrupted"), std::string::npos) << result.output;
-  const std::string list = board.read("FILES/UTIL/SFFILES.BBS");
-  EXPECT_TRUE(list == kUtilitiesList || list.find(utilitiesHeader().substr(0, 10)) == 0);
-}
-
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest,
                          ::testing::Values(std::string(KELVATO1_PATH), std::string(KELVATO2_PATH)),
                          [](const auto& param) {
                            return std::filesystem::path(param.param).filename().string();
                          });
+
+// The Utilities list made about 24 MB long by description lines of a
+// kilobyte after its second entry, so that a run spends a good while in it.
+std::string longUtilitiesList() {
+  const std::string longMore = kMore + " " + std::string(1000, 'm') + "\r\n";
+  std::string list = crlfLines({"Old banner", "", kSmall, kBig});
+  for (int line = 0; line < 24'000; ++line) list += longMore;
+  return list + crlfLines({kHuge});
+}
+
+/// Where in the list's processing the signal is sent.
+enum class Moment {
+  kBackingUp,  // a temporary beside the list has bytes, before any progress line
+  kRewriting,  // the progress line is out: the backup is done, the list is being written
+};
+
+void PrintTo(Moment moment, std::ostream* out) {
+  *out << (moment == Moment::kBackingUp ? "while backing up" : "while rewriting");
+}
+
+bool anyTemporaryIn(const std::filesystem::path& root, bool withBytes) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().filename().string();
+    std::error_code gone;  // a temporary may be renamed while it is looked at
+    if (name.ends_with(".$$$") && (!withBytes || entry.file_size(gone) > 0)) return true;
+  }
+  return false;
+}
+
+using InterruptionCase = std::tuple<std::string, int, Moment>;
+
+class InterruptionTest : public ::testing::TestWithParam<InterruptionCase> {
+ protected:
+  ScratchBoard board;
+};
+
+// A stop request in the middle of a long list: the run stops with 128 + n
+// and says so, the list is the original or the whole rewritten list (it is
+// replaced by a rename), the backup is missing or the original, and no
+// temporary is left.
+TEST_P(InterruptionTest, ALongListIsLeftWhole) {
+  const auto& [program, signal, moment] = GetParam();
+  const std::string original = longUtilitiesList();
+  const std::string rewritten =
+      utilitiesHeader() + original.substr(crlfLines({"Old banner", ""}).size());
+  board.write("SF/SFFAREA.DAT", areaRecord("Utilities", "C:\\FILES\\UTIL\\"));
+  board.write("FILES/UTIL/SFFILES.BBS", original);
+  const std::filesystem::path directory = board.root() / "FILES/UTIL";
+
+  ProgramRun how = boardRun(program, board.root());
+  how.signal = signal;
+  how.signalWhen = [&, moment = moment](const std::string& output) {
+    const bool progressShown = output.find("Area # 1 -  Utilities") != std::string::npos;
+    return moment == Moment::kRewriting ? progressShown
+                                        : !progressShown && anyTemporaryIn(directory, true);
+  };
+  const ProgramResult result = runProgram(how);
+
+  ASSERT_TRUE(result.signalled) << "the run ended before the moment came: " << result.output;
+  EXPECT_EQ(result.status, 128 + signal) << result.output << result.errors;
+  EXPECT_NE(result.output.find("KELVATO interrupted (signal " + std::to_string(signal) +
+                               "); every list is whole, stopping.\n"),
+            std::string::npos)
+      << result.output;
+  const std::string list = board.read("FILES/UTIL/SFFILES.BBS");
+  EXPECT_TRUE(list == original || list == rewritten)
+      << "a list of " << list.size() << " bytes, neither the original nor the rewritten one";
+  if (board.exists("FILES/UTIL/sffiles.bak") || moment == Moment::kRewriting) {
+    EXPECT_TRUE(board.read("FILES/UTIL/sffiles.bak") == original) << "the backup is not whole";
+  }
+  EXPECT_FALSE(anyTemporaryIn(board.root(), false)) << "a temporary was left behind";
+}
+
+std::string interruptionName(const ::testing::TestParamInfo<InterruptionCase>& info) {
+  const auto& [program, signal, moment] = info.param;
+  return std::filesystem::path(program).filename().string() + "_" + sigabbrev_np(signal) +
+         (moment == Moment::kBackingUp ? "_BackingUp" : "_Rewriting");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptionTest,
+    ::testing::Combine(::testing::Values(std::string(KELVATO1_PATH), std::string(KELVATO2_PATH)),
+                       ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                       ::testing::Values(Moment::kBackingUp, Moment::kRewriting)),
+    interruptionName);
 
 }  // namespace
 }  // namespace kelvato::e2e

@@ -15,6 +15,8 @@ namespace kelvato::e2e {
 
 namespace {
 
+constexpr useconds_t kPollMicros = 1000;
+
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -52,14 +54,19 @@ ProgramResult runProgram(const ProgramRun& run) {
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) startChild(run, out, err);
-  if (run.signal) {
-    usleep(static_cast<useconds_t>(run.signalAfterMs) * 1000);
-    kill(child, run.signal);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-  }
   ProgramResult result;
+  int status = 0;
+  bool ended = false;
+  while (run.signal != 0 && !result.signalled && !ended) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended && (!run.signalWhen || run.signalWhen(slurp(out)))) {
+      result.signalled = kill(child, run.signal) == 0;
+    } else if (!ended) {
+      usleep(kPollMicros);
+    }
+  }
+  while (!ended && waitpid(child, &status, 0) < 0) {
+  }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.output = slurp(out);
   result.errors = slurp(err);
