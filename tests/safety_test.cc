@@ -286,6 +286,7 @@ TEST(Limits, AFileSizeLimitFailsTheWriteAndKeepsTheList) {
 // Too few descriptors: the area is skipped with its screen, and the reason
 // goes to stderr with the area, both paths and the operation.
 TEST(Limits, TooFewDescriptorsAreReportedWithTheReason) {
+  if (KELVATO_SANITIZED) GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own";
   SmallBoard small(listOfSize(1'000));
   StartOptions how = small.options();
   how.openFileLimit = 4;
