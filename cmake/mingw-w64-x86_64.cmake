@@ -46,9 +46,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Self-contained executables: no libgcc_s, libstdc++-6 or libwinpthread DLL.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# A DLL still gets its C and C++ run-times linked in rather than imported.
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+# A DLL still gets its C and C++ run-times linked in rather than imported,
+# winpthread (std::thread) included: -static makes the linker take every
+# library's archive, and the DLL imports only Windows' own.
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # add_test() and gtest_discover_tests() run the .exe files through this
 # (a -DCMAKE_CROSSCOMPILING_EMULATOR=... given at configure time wins).

@@ -1,0 +1,200 @@
+// Loading the module on Windows: LoadLibraryExW on the module's full path,
+// so the system's DLL search order never picks another file, after checking
+// the file is a whole PE image of this machine. A file cut short is refused
+// before the loader maps it. (WIN32_LEAN_AND_MEAN and NOMINMAX come from
+// the platform's libraries.)
+#include <windows.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "module/module_library.h"
+
+namespace kelvato {
+
+const char* const kModuleFileName = "kelvato-rt.dll";
+const char kPathListSeparator = ';';
+const char* const kInstalledModuleDirectory = KELVATO_INSTALLED_MODULE_DIR;
+
+namespace {
+
+constexpr WORD kDosSignature = 0x5A4D;        // "MZ"
+constexpr DWORD kPeSignature = 0x00004550;    // "PE\0\0"
+constexpr std::size_t kPeOffsetPosition = 0x3C;
+
+// Owns a file handle for the length of a check.
+struct FileHandle {
+  HANDLE handle;
+  ~FileHandle() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+/// The loader's paths come from PATH and the console in the ANSI code page.
+std::wstring widePath(const std::string& path) {
+  if (path.empty()) return {};
+  const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
+                                         nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) {
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
+  }
+  return wide;
+}
+
+std::string narrowText(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+  if (length > 0) {
+    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
+                        length, nullptr, nullptr);
+  }
+  return narrow;
+}
+
+/// The system's text for `error`, without its line end.
+std::string reasonOf(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text(buffer != nullptr ? buffer : L"", buffer != nullptr ? length : 0);
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                           text.back() == L'.')) {
+    text.pop_back();
+  }
+  return text.empty() ? "Windows error " + std::to_string(error) : narrowText(text);
+}
+
+bool readAt(HANDLE file, std::uint64_t offset, void* into, std::size_t size) {
+  OVERLAPPED position{};
+  position.Offset = static_cast<DWORD>(offset);
+  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  return ReadFile(file, into, static_cast<DWORD>(size), &got, &position) && got == size;
+}
+
+/// This program's own image headers, to compare the module's with.
+const IMAGE_NT_HEADERS* ownHeaders() {
+  const auto* base = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  return reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+}
+
+/// Why the PE file `file` of `size` bytes cannot be loaded whole.
+std::string peProblem(HANDLE file, std::uint64_t size) {
+  IMAGE_DOS_HEADER dos{};
+  if (!readAt(file, 0, &dos, sizeof dos) || dos.e_magic != kDosSignature) return "not a PE file";
+  static_assert(offsetof(IMAGE_DOS_HEADER, e_lfanew) == kPeOffsetPosition);
+  const auto headersAt = static_cast<std::uint64_t>(static_cast<std::uint32_t>(dos.e_lfanew));
+  DWORD signature = 0;
+  IMAGE_FILE_HEADER header{};
+  if (!readAt(file, headersAt, &signature, sizeof signature) || signature != kPeSignature ||
+      !readAt(file, headersAt + sizeof signature, &header, sizeof header)) {
+    return "not a PE file";
+  }
+  const IMAGE_NT_HEADERS* own = ownHeaders();
+  if (header.Machine != own->FileHeader.Machine) return "built for another machine";
+  if ((header.Characteristics & IMAGE_FILE_DLL) == 0) return "not a DLL";
+  WORD magic = 0;
+  const std::uint64_t optionalAt = headersAt + sizeof signature + sizeof header;
+  if (header.SizeOfOptionalHeader < sizeof magic || !readAt(file, optionalAt, &magic, sizeof magic) ||
+      magic != own->OptionalHeader.Magic) {
+    return "built for another word size";
+  }
+  const std::uint64_t sectionsAt = optionalAt + header.SizeOfOptionalHeader;
+  std::vector<IMAGE_SECTION_HEADER> sections(header.NumberOfSections);
+  if (sectionsAt + sections.size() * sizeof(IMAGE_SECTION_HEADER) > size ||
+      (!sections.empty() &&
+       !readAt(file, sectionsAt, sections.data(), sections.size() * sizeof(IMAGE_SECTION_HEADER)))) {
+    return "cut short (section headers missing)";
+  }
+  for (const IMAGE_SECTION_HEADER& section : sections) {
+    const std::uint64_t end = std::uint64_t{section.PointerToRawData} + section.SizeOfRawData;
+    if (section.SizeOfRawData != 0 && end > size) {
+      return "cut short (a section reaches past the end of the file)";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+ModuleFileCheck checkModuleFile(const std::string& path) {
+  ModuleFileCheck check;
+  const std::wstring wide = widePath(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return check;
+  }
+  FileHandle file{CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (file.handle == INVALID_HANDLE_VALUE) {
+    check.candidate = true;
+    check.problem = reasonOf(GetLastError());
+    return check;
+  }
+  // A device or a pipe under the module's name is no candidate at all.
+  if (GetFileType(file.handle) != FILE_TYPE_DISK) return check;
+  check.candidate = true;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.handle, &size)) {
+    check.problem = reasonOf(GetLastError());
+  } else {
+    check.problem = peProblem(file.handle, static_cast<std::uint64_t>(size.QuadPart));
+  }
+  return check;
+}
+
+std::optional<ModuleLibrary> ModuleLibrary::load(const std::string& path, std::string& reason) {
+  // The full path: with it, the module's own imports are looked for beside
+  // it, and no search order is consulted for the module itself.
+  const std::wstring wide = widePath(path);
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) {
+    reason = path + ": " + reasonOf(GetLastError());
+    return std::nullopt;
+  }
+  full.resize(length);
+  // No dialog box for a damaged image: the reason goes to standard error.
+  DWORD previousMode = 0;
+  SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
+  HMODULE module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  const DWORD error = GetLastError();
+  SetThreadErrorMode(previousMode, nullptr);
+  if (module == nullptr) {
+    reason = path + ": " + reasonOf(error);
+    return std::nullopt;
+  }
+  return ModuleLibrary(module);
+}
+
+ModuleLibrary::~ModuleLibrary() {
+  if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+void* ModuleLibrary::symbol(const char* name) const {
+  const FARPROC address = GetProcAddress(static_cast<HMODULE>(handle_), name);
+  void* pointer = nullptr;
+  static_assert(sizeof pointer == sizeof address);
+  std::memcpy(&pointer, &address, sizeof pointer);
+  return pointer;
+}
+
+bool standardStreamsAreTerminals() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0 &&
+         GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+}  // namespace kelvato

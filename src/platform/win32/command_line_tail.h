@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string_view>
+
+namespace kelvato {
+
+/// What follows the program's name in a Windows command line, as DOS gave
+/// a program its command tail: the blanks before the first argument, the
+/// quotes and the spacing all as typed. The name is skipped as the C
+/// run-time reads it: up to the first blank or tab outside double quotes.
+std::wstring_view commandLineTail(std::wstring_view commandLine);
+
+}  // namespace kelvato

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvato {
+
+/// A file's two names: the DOS path the program used (code page 437), and
+/// the Windows path it became (none when it names no file: a NUL byte, a
+/// colon inside a name). Failures name both, in code page 437:
+/// "<dos> (<windows>): <operation>: <reason>".
+struct FileNames {
+  std::string dos;
+  std::optional<std::wstring> host;
+};
+
+/// "<dos> (<windows>)", or the DOS path alone when it names no file.
+std::string describe(const FileNames& names);
+
+/// Raises Failure (kIo) "<names>: <operation>: <reason>".
+[[noreturn]] void raiseFileProblem(const FileNames& names, std::string_view operation,
+                                   std::string_view reason);
+
+/// Raises Failure (kIo) with the system's reason for Windows error `error`.
+[[noreturn]] void raiseFileError(const FileNames& names, std::string_view operation, DWORD error);
+
+/// The Windows path to open; raises Failure for a path that names no file
+/// (as a missing file) or a device (CON, NUL, COM1...: never a list).
+const std::wstring& pathToOpen(const FileNames& names);
+
+}  // namespace kelvato

@@ -1,0 +1,189 @@
+#include "platform/win32/win32_file.h"
+
+#include <algorithm>
+
+#include "platform/win32/file_information.h"
+
+namespace kelvato {
+
+namespace {
+
+constexpr std::string_view kIsADirectory = "Is a directory";
+constexpr std::string_view kNotRegular = "Not a regular file";
+// Whole calls stay far below what one DWORD can count.
+constexpr std::size_t kLargestCall = std::size_t{1} << 30;
+// The board's lock lies far beyond the end of any SFFAREA.DAT, so the
+// bytes that readers want are never locked.
+constexpr DWORD kLockOffsetHigh = DWORD{1} << 30;  // offset 2^62
+constexpr DWORD kLockLength = 1;
+
+DWORD callSize(std::size_t size) { return static_cast<DWORD>(std::min(size, kLargestCall)); }
+
+OVERLAPPED at(std::uint64_t offset) {
+  OVERLAPPED position{};
+  position.Offset = static_cast<DWORD>(offset);
+  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return position;
+}
+
+/// Why an open failed: Windows answers "access denied" for a directory,
+/// which would send the reader looking for the wrong cause.
+[[noreturn]] void raiseOpenError(const FileNames& names, const std::wstring& path, DWORD error) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    raiseFileProblem(names, "open", kIsADirectory);
+  }
+  raiseFileError(names, "open", error);
+}
+
+/// Refuses anything but a file on a disk: a pipe or a console that an odd
+/// name led to never takes a list's bytes.
+void requireRegularFile(HANDLE file, const FileNames& names) {
+  if (GetFileType(file) != FILE_TYPE_DISK) raiseFileProblem(names, "open", kNotRegular);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file, &information)) {
+    raiseFileError(names, "stat", GetLastError());
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    raiseFileProblem(names, "open", kIsADirectory);
+  }
+}
+
+/// Puts the file pointer back where it was when made: a read at an offset
+/// moves it, and read() must go on from where it stood.
+class FilePointerKeeper {
+ public:
+  FilePointerKeeper(HANDLE file, const FileNames& names) : file_(file) {
+    if (!SetFilePointerEx(file_, LARGE_INTEGER{}, &position_, FILE_CURRENT)) {
+      raiseFileError(names, "seek", GetLastError());
+    }
+  }
+  FilePointerKeeper(const FilePointerKeeper&) = delete;
+  FilePointerKeeper& operator=(const FilePointerKeeper&) = delete;
+  ~FilePointerKeeper() { SetFilePointerEx(file_, position_, nullptr, FILE_BEGIN); }
+
+ private:
+  HANDLE file_;
+  LARGE_INTEGER position_{};
+};
+
+}  // namespace
+
+template <class Base>
+Win32FileOf<Base>::Win32FileOf(UniqueHandle handle, FileNames names)
+    : handle_(std::move(handle)), names_(std::move(names)) {}
+
+template <class Base>
+std::size_t Win32FileOf<Base>::read(char* buffer, std::size_t size) {
+  DWORD got = 0;
+  if (!ReadFile(openHandle(), buffer, callSize(size), &got, nullptr)) {
+    raiseFileError(names_, "read", GetLastError());
+  }
+  return got;
+}
+
+template <class Base>
+std::size_t Win32FileOf<Base>::readAt(std::uint64_t offset, char* buffer, std::size_t size) {
+  const HANDLE file = openHandle();
+  const FilePointerKeeper keeper(file, names_);
+  std::size_t done = 0;
+  while (done < size) {
+    OVERLAPPED position = at(offset + done);
+    DWORD got = 0;
+    if (!ReadFile(file, buffer + done, callSize(size - done), &got, &position)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      raiseFileError(names_, "read", error);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+template <class Base>
+void Win32FileOf<Base>::write(const char* data, std::size_t size) {
+  const HANDLE file = openHandle();
+  while (size > 0) {
+    DWORD put = 0;
+    if (!WriteFile(file, data, callSize(size), &put, nullptr)) {
+      raiseFileError(names_, "write", GetLastError());
+    }
+    if (put == 0) raiseFileError(names_, "write", ERROR_WRITE_FAULT);
+    data += put;
+    size -= put;
+  }
+}
+
+template <class Base>
+void Win32FileOf<Base>::sync() {
+  if (!FlushFileBuffers(openHandle())) raiseFileError(names_, "sync", GetLastError());
+}
+
+// A directory entry is durable with the file's own flush on Windows.
+template <class Base>
+void Win32FileOf<Base>::syncEntry() {
+  openHandle();
+}
+
+template <class Base>
+void Win32FileOf<Base>::close() {
+  if (!handle_.close()) raiseFileError(names_, "close", GetLastError());
+}
+
+template <class Base>
+FileStamp Win32FileOf<Base>::stamp() {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(openHandle(), &information)) {
+    raiseFileError(names_, "stat", GetLastError());
+  }
+  return stampOf(information);
+}
+
+template <class Base>
+bool Win32FileOf<Base>::tryLock() {
+  OVERLAPPED position{};
+  position.OffsetHigh = kLockOffsetHigh;
+  if (LockFileEx(openHandle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, kLockLength,
+                 0, &position)) {
+    return true;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_LOCK_VIOLATION) return false;
+  raiseFileError(names_, "lock", error);
+}
+
+template <class Base>
+HANDLE Win32FileOf<Base>::openHandle() const {
+  if (!handle_.valid()) raiseFileError(names_, "use", ERROR_INVALID_HANDLE);
+  return handle_.get();
+}
+
+template class Win32FileOf<HostFile>;
+template class Win32FileOf<ReplacementFile>;
+
+std::unique_ptr<HostFile> openWin32FileForReading(const FileNames& names) {
+  const std::wstring& path = pathToOpen(names);
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.valid()) raiseOpenError(names, path, GetLastError());
+  requireRegularFile(file.get(), names);
+  return std::make_unique<Win32File>(std::move(file), names);
+}
+
+std::unique_ptr<HostFile> createWin32FileForWriting(const FileNames& names) {
+  const std::wstring& path = pathToOpen(names);
+  // Opened without truncation, so a directory or a device is refused
+  // before anything is emptied.
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  const DWORD openError = GetLastError();  // ERROR_ALREADY_EXISTS when it was there
+  if (!file.valid()) raiseOpenError(names, path, openError);
+  const bool existed = openError == ERROR_ALREADY_EXISTS;
+  requireRegularFile(file.get(), names);
+  if (existed && !SetEndOfFile(file.get())) raiseFileError(names, "truncate", GetLastError());
+  return std::make_unique<Win32File>(std::move(file), names);
+}
+
+}  // namespace kelvato

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+
+#include "host/host_file.h"
+#include "platform/win32/file_names.h"
+#include "platform/win32/unique_handle.h"
+
+namespace kelvato {
+
+/// Opens the regular file for reading, sharing it with every other
+/// opener. Raises Failure (kIo) when it is missing, a directory, a device
+/// or cannot be opened.
+std::unique_ptr<HostFile> openWin32FileForReading(const FileNames& names);
+
+/// Opens the file for writing in place, created when missing and emptied
+/// when present. A directory or a device is refused before it is touched.
+std::unique_ptr<HostFile> createWin32FileForWriting(const FileNames& names);
+
+/// The open file over `handle`, which it owns; `Base` is HostFile or
+/// ReplacementFile.
+template <class Base>
+class Win32FileOf : public Base {
+ public:
+  Win32FileOf(UniqueHandle handle, FileNames names);
+  Win32FileOf(const Win32FileOf&) = delete;
+  Win32FileOf& operator=(const Win32FileOf&) = delete;
+
+  std::size_t read(char* buffer, std::size_t size) override;
+  std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) override;
+  void write(const char* data, std::size_t size) override;
+  void sync() override;
+  void syncEntry() override;
+  void close() override;
+  FileStamp stamp() override;
+  bool tryLock() override;
+
+ protected:
+  /// The handle while the file is open; raises Failure after close().
+  HANDLE openHandle() const;
+
+  UniqueHandle handle_;
+  FileNames names_;
+};
+
+using Win32File = Win32FileOf<HostFile>;
+
+}  // namespace kelvato

@@ -1,0 +1,127 @@
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/common/plain_terminal.h"
+#include "platform/common/platform_host.h"
+#include "platform/common/terminal_choice.h"
+#include "platform/win32/beeper.h"
+#include "platform/win32/console_control.h"
+#include "platform/win32/console_terminal.h"
+#include "platform/win32/environment.h"
+#include "platform/win32/handle_sink.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/win32_clock.h"
+#include "platform/win32/win32_file.h"
+#include "platform/win32/win32_replacement.h"
+#include "platform/win32/windows_path.h"
+
+namespace kelvato {
+
+namespace {
+
+constexpr const char* kStandardOutputName = "standard output";
+// A console has no TERM to tell what it is; it draws what the console API asks.
+constexpr std::string_view kConsoleTerm = "windows-console";
+
+std::unique_ptr<Terminal> terminalOn(HANDLE output) {
+  const std::optional<std::wstring> term = environmentVariable(L"TERM");
+  const std::optional<std::wstring> noColor = environmentVariable(L"NO_COLOR");
+  const std::string termText = term ? cp437FromWide(*term) : std::string(kConsoleTerm);
+  const std::string noColorText = noColor ? cp437FromWide(*noColor) : std::string();
+  TerminalFacts facts{isConsole(output), termText, std::nullopt};
+  if (noColor) facts.noColor = noColorText;
+  const Rendering rendering = chooseRendering(facts);
+  if (rendering == Rendering::kPlain) {
+    return std::make_unique<PlainTerminal>(handleSink(output, kStandardOutputName));
+  }
+  return std::make_unique<ConsoleTerminal>(output, rendering == Rendering::kTerminal);
+}
+
+std::unique_ptr<Beeper> startBeeper() {
+  try {
+    return std::make_unique<Beeper>();
+  } catch (...) {
+    return nullptr;  // no thread for tones: the run goes on without sound
+  }
+}
+
+class Win32Host : public Host {
+ public:
+  explicit Win32Host(std::string commandLine)
+      : commandLine_(std::move(commandLine)),
+        terminal_(terminalOn(GetStdHandle(STD_OUTPUT_HANDLE))),
+        beeper_(startBeeper()) {}
+
+  ~Win32Host() override { terminal_->finish(); }
+
+  std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override {
+    return openWin32FileForReading(names(dosPath));
+  }
+
+  std::unique_ptr<HostFile> createForWriting(std::string_view dosPath) override {
+    return createWin32FileForWriting(names(dosPath));
+  }
+
+  std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath,
+                                                     std::string_view permissionsFrom,
+                                                     ReplaceTarget target) override {
+    return createWin32Replacement(names(dosPath), names(permissionsFrom), target);
+  }
+
+  std::string environment(std::string_view name) override {
+    // A name Windows cannot be asked about exactly is absent.
+    if (name.empty() || name.find_first_of(std::string_view("=\0", 2)) != std::string_view::npos) {
+      return {};
+    }
+    const std::optional<std::wstring> value = environmentVariable(wideFromCp437(name));
+    return value ? cp437FromWide(*value) : std::string();
+  }
+
+  std::string commandLineText() override { return commandLine_; }
+  Terminal& terminal() override { return *terminal_; }
+
+  void startTone(double hertz, double seconds) override {
+    if (beeper_) beeper_->startTone(hertz, seconds);
+  }
+
+  double monotonicSeconds() override { return monotonicClockSeconds(); }
+  std::int64_t localTimeOfDayMicros() override { return localTimeOfDayMicrosNow(); }
+  void sleepFor(double seconds) override { processStopNotes().waitFor(seconds); }
+  StopRequest pendingStop() override { return processStopNotes().pending(); }
+
+  void reportProblem(std::string_view line) override {
+    // The error stream is for logs and cron mail; when it cannot be
+    // written there is nobody left to tell.
+    const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+    try {
+      if (isConsole(errors)) {
+        const std::wstring text = wideGlyphsFromCp437(line) + L"\r\n";
+        DWORD put = 0;
+        WriteConsoleW(errors, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+      } else {
+        handleSink(errors, "standard error")(std::string(line) + "\n");
+      }
+    } catch (...) {
+    }
+  }
+
+ private:
+  FileNames names(std::string_view dosPath) const {
+    return {std::string(dosPath), windowsPathFor(dosPath, driveDirectoryFromEnvironment)};
+  }
+
+  ConsoleControlHandler controlHandler_;
+  std::string commandLine_;
+  std::unique_ptr<Terminal> terminal_;
+  std::unique_ptr<Beeper> beeper_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> makePlatformHost(std::string commandLine) {
+  return std::make_unique<Win32Host>(std::move(commandLine));
+}
+
+}  // namespace kelvato

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "base/failure.h"
+#include "base/time_units.h"
+#include "platform/common/platform_host.h"
+#include "platform/win32/scratch_folder.h"
+#include "platform/win32/system_reason.h"
+#include "platform/win32/wide_text.h"
+
+namespace kelvato {
+namespace {
+
+using win32_test::ScratchFolder;
+
+/// Sets an environment variable for as long as it lives.
+class ScopedVariable {
+ public:
+  ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+    EXPECT_TRUE(SetEnvironmentVariableW(name, value.c_str()));
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() { SetEnvironmentVariableW(name_, nullptr); }
+
+ private:
+  const wchar_t* name_;
+};
+
+std::string readAll(HostFile& file) {
+  std::string content;
+  char buffer[16];
+  while (std::size_t got = file.read(buffer, sizeof buffer)) content.append(buffer, got);
+  return content;
+}
+
+TEST(Win32HostTest, TheCommandLineIsTheTextItWasMadeWith) {
+  EXPECT_EQ(makePlatformHost("  New files ")->commandLineText(), "  New files ");
+  // The program's own tail: at least the blank-free name was skipped.
+  const std::string own = programCommandLine(0, nullptr);
+  EXPECT_TRUE(own.empty() || own.front() == ' ' || own.front() == '\t') << own;
+}
+
+TEST(Win32HostTest, EnvironmentByNameInTheCodePage) {
+  const ScopedVariable value(L"KELVATO_TEST_VALUE", L" C:\\F\u00DCR \u20AC ");
+  const ScopedVariable empty(L"KELVATO_TEST_EMPTY", L"");
+  auto host = makePlatformHost("");
+  EXPECT_EQ(host->environment("KELVATO_TEST_VALUE"), " C:\\F\x9AR ? ");
+  EXPECT_EQ(host->environment("KELVATO_TEST_EMPTY"), "");
+  EXPECT_EQ(host->environment("KELVATO_TEST_ABSENT"), "");
+  EXPECT_EQ(host->environment("KELVATO_TEST_VALUE=X"), "");
+  EXPECT_EQ(host->environment(std::string_view("KELVATO_TEST_VALUE\0X", 20)), "");
+  EXPECT_EQ(host->environment(""), "");
+}
+
+// The whole road of a list: through a mapped drive, in another case, and
+// back again under the name the file already had.
+TEST(Win32HostTest, FilesThroughAMappedDrive) {
+  ScratchFolder scratch;
+  scratch.makeFolder(L"Files");
+  scratch.writeFile(L"Files\\SFFILES.BBS", "old");
+  auto host = makePlatformHost("");
+  {
+    const ScopedVariable drive(L"KELVATO_DRIVE_Q", scratch.path());
+    auto out = host->createForWriting("q:\\FILES\\sffiles.bbs");
+    out->write("new\r\n", 5);
+    out->close();
+    host->createForWriting("Q:files\\Sffiles.Bak")->close();
+    EXPECT_EQ(scratch.readFile(L"Files\\SFFILES.BBS"), "new\r\n");
+    EXPECT_TRUE(scratch.exists(L"Files\\Sffiles.Bak"));
+    auto in = host->openForReading("Q:\\..\\..\\files\\SFFILES.bbs");
+    EXPECT_EQ(readAll(*in), "new\r\n") << "never above the drive's folder";
+    in->close();
+  }
+  // Unmapped, a letter is the machine's own drive: Q: is most likely none.
+  const std::string unmapped = "Q:\\FILES\\SFFILES.BBS";
+  try {
+    host->openForReading(unmapped);
+    ADD_FAILURE() << "opened " << unmapped;
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.message().rfind(unmapped + " (" + unmapped + "): open: ", 0), 0u)
+        << failure.message();
+  }
+}
+
+TEST(Win32HostTest, AnUnmappedDriveIsTheMachinesOwn) {
+  ScratchFolder scratch;
+  scratch.writeFile(L"SFFAREA.DAT", "records");
+  const std::string dosPath = cp437FromWide(scratch / L"sffarea.dat");
+  ASSERT_EQ(dosPath[1], ':');
+  auto in = makePlatformHost("")->openForReading(dosPath);
+  EXPECT_EQ(readAll(*in), "records");
+}
+
+TEST(Win32HostTest, ReservedDeviceNamesAreNeverOpened) {
+  auto host = makePlatformHost("");
+  for (const char* path : {"NUL", "C:\\SF\\CON.BBS", "aux\\sffiles.bbs", "LPT1"}) {
+    EXPECT_THROW(host->openForReading(path), Failure) << path;
+    EXPECT_THROW(host->createForWriting(path), Failure) << path;
+    EXPECT_THROW(host->createReplacement(path, path, ReplaceTarget::kBackup), Failure) << path;
+  }
+}
+
+TEST(Win32HostTest, ClocksReadSensibly) {
+  auto host = makePlatformHost("");
+  const std::int64_t now = host->localTimeOfDayMicros();
+  EXPECT_GE(now, 0);
+  EXPECT_LT(now, kMicrosPerDay);
+  const double before = host->monotonicSeconds();
+  host->sleepFor(0);
+  host->sleepFor(-1);
+  host->sleepFor(0.02);
+  EXPECT_GE(host->monotonicSeconds(), before);
+  EXPECT_EQ(host->pendingStop(), StopRequest::kNone);
+  host->startTone(0, 0);  // silence, and never waited for
+}
+
+}  // namespace
+}  // namespace kelvato
