@@ -226,6 +226,15 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
       list(APPEND kelvato_man_pages ${kelvato_generated}/${program}.1.gz)
     endforeach()
     install(FILES ${kelvato_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    # The critical error screen sends users to the support board that the
+    # manual names (REPORTING BUGS): it must be the home page named here.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KELVATO_TOP_DIR}/man/kelvato.1)
+    file(READ ${KELVATO_TOP_DIR}/man/kelvato.1 kelvato_manual)
+    string(FIND "${kelvato_manual}" "${KELVATO_HOMEPAGE}" kelvato_homepage_at)
+    if(kelvato_homepage_at EQUAL -1)
+      message(WARNING "man/kelvato.1 does not name the home page ${KELVATO_HOMEPAGE} "
+                      "(KELVATO_HOMEPAGE) under REPORTING BUGS.")
+    endif()
   endif()
 
   if(EXISTS ${KELVATO_PACKAGING_DIR}/changelog)
