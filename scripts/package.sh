@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack (Release, in build-package/), runs
-# lintian on it, then unpacks it into a scratch root and checks what it
-# installs. With --arm64 it does the same for an arm64 package cross-built
-# with cmake/aarch64-linux-gnu.cmake (in build-package-arm64/).
+# lintian on it, then unpacks it into a scratch root, checks what it
+# installs and runs the installed kelvato2 and kelvato1 over a demo board,
+# in a mount namespace where the package lies over /usr, so kelvato1 has to
+# find its module in /usr/lib/<multiarch>/kelvato (root, or unprivileged
+# user namespaces, are needed for that). With --arm64 it does the same for
+# an arm64 package cross-built with cmake/aarch64-linux-gnu.cmake (in
+# build-package-arm64/; its programs run under qemu through binfmt_misc,
+# as scripts/arm64-prereqs.sh sets up).
 #
 #   bash scripts/package.sh [--arm64] [--arm64-only]
 #
@@ -10,7 +15,7 @@
 #                               "none" only reports),
 #              KEEP_ROOT=1      keep the scratch roots.
 # Exits non-zero when a build, lintian (per LINTIAN_FAIL_ON) or a check of
-# the installed files fails.
+# the installed files or of their run fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -21,7 +26,7 @@ for arg in "$@"; do
   case "$arg" in
     --arm64) arm64=1 ;;
     --arm64-only) arm64=1; native=0 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     *) echo "package.sh: unknown argument $arg" >&2; exit 2 ;;
   esac
 done
@@ -102,10 +107,132 @@ run_lintian() {
   fi
 }
 
-# check_installed DEB ARCH: unpacks the package into a scratch root and
-# checks the files it installs.
+# in_installed_view ROOT COMMAND...: runs COMMAND in a mount namespace of
+# its own where ROOT/usr (the unpacked package) lies over the machine's /usr
+# (overlayfs, the package's files on top): the programs are where dpkg
+# would put them, and kelvato1's compiled-in module directory
+# /usr/lib/<multiarch>/kelvato exists, while the machine itself is left
+# alone. As root a mount namespace is enough; others get a user namespace.
+in_installed_view() {
+  local root=$1
+  shift
+  local ns=(unshare --mount)
+  [ "$(id -u)" -eq 0 ] || ns=(unshare --map-root-user --mount)
+  # shellcheck disable=SC2016  # $0 and $@ are the inner shell's
+  "${ns[@]}" -- sh -c 'mount -t overlay kelvato-install-test -o "lowerdir=$0/usr:/usr" /usr && exec "$@"' \
+    "$root" "$@"
+}
+
+# make_board DEMO DIR: a demo board under DIR (8 areas, area 5 without a
+# list); prints the environment lines it needs.
+make_board() {
+  "$1" --areas 8 --entries 12 --seed 7 -- "$2"
+}
+
+# installed_run ROOT BOARD OUT PROGRAM...: PROGRAM in the installed view,
+# from the board's directory, with only the board's environment and a PATH
+# of system directories; standard output and error to OUT.out, OUT.err.
+installed_run() {
+  local root=$1 board=$2 out=$3
+  shift 3
+  local env_lines vars=()
+  env_lines=$(cat "$board.env")
+  while IFS= read -r line; do vars+=("$line"); done <<<"$env_lines"
+  (cd "$board" && in_installed_view "$root" env -i PATH=/usr/bin:/bin "${vars[@]}" "$@" \
+     </dev/null >"$out.out" 2>"$out.err")
+}
+
+# demo_run_installed ROOT MULTIARCH DEMO PKG: the demo board run by the
+# installed kelvato2 and kelvato1, each on a board of its own; bad() for
+# each thing that is not as it should be.
+demo_run_installed() {
+  local root=$1 multiarch=$2 demo=$3 pkg=$4
+  local work module_dir="/usr/lib/$multiarch/kelvato" version program
+  version=$(dpkg-deb --field "$pkg" Version)
+  version=${version%-*}
+  work=$(mktemp -d /tmp/kelvato-demo-run.XXXXXX)
+  if ! in_installed_view "$root" true 2>"$work/view.err"; then
+    bad "no mount namespace with overlayfs here ($(head -1 "$work/view.err")): the installed programs were not run; run as root"
+    rm -rf "$work"
+    return
+  fi
+  echo "  installed view: the package's usr/ over /usr in a private mount namespace"
+
+  # Nothing but the compiled-in directory can give kelvato1 its module: the
+  # package has one copy, alone in its directory, none beside the programs.
+  [ "$(find "$root" -name libkelvato-rt.so | wc -l)" -eq 1 ] || bad "more than one libkelvato-rt.so in the package"
+  [ "$(ls -A "$root$module_dir")" = libkelvato-rt.so ] \
+    || bad "$module_dir should hold libkelvato-rt.so alone; it holds: $(ls -A "$root$module_dir" | tr '\n' ' ')"
+  # Without the view, the same kelvato1 finds no module (unless the machine has one installed).
+  mkdir "$work/empty"
+  if [ -e "$module_dir/libkelvato-rt.so" ]; then
+    echo "  not shown: kelvato1 fails without the view (this machine has $module_dir/libkelvato-rt.so)"
+  else
+    local rc=0
+    (cd "$work/empty" && env -i PATH=/usr/bin:/bin "$root/usr/bin/kelvato1" --version \
+       </dev/null >"$work/bare.out" 2>"$work/bare.err") || rc=$?
+    if [ "$rc" -eq 1 ] && grep -q 'not loaded' "$work/bare.err"; then
+      echo "  checked: unpacked elsewhere, kelvato1 finds no module (exit 1), so only $module_dir serves it"
+    else
+      bad "kelvato1 outside the view: exit $rc, $(head -1 "$work/bare.err")"
+    fi
+  fi
+
+  # Each program's version, and where kelvato1 loaded its module from.
+  for program in kelvato2 kelvato1; do
+    (cd "$work/empty" && in_installed_view "$root" env -i PATH=/usr/bin:/bin LD_DEBUG=files \
+       "/usr/bin/$program" --version </dev/null >"$work/$program.version" 2>"$work/$program.ld") \
+      || bad "/usr/bin/$program --version failed: $(grep -v '^ *[0-9]*:' "$work/$program.ld" | head -1)"
+    [ "$(cat "$work/$program.version")" = "$program $version" ] \
+      || bad "/usr/bin/$program --version says \"$(cat "$work/$program.version")\", not \"$program $version\""
+  done
+  if grep -q "file=$module_dir/libkelvato-rt.so .*dynamically loaded by /usr/bin/kelvato1" "$work/kelvato1.ld" \
+     && ! grep -q 'skipping' "$work/kelvato1.ld"; then
+    echo "  checked: /usr/bin/kelvato1 (PATH=/usr/bin:/bin) loaded $module_dir/libkelvato-rt.so, no other candidate"
+  else
+    bad "/usr/bin/kelvato1 did not load $module_dir/libkelvato-rt.so: $(grep -E 'libkelvato|kelvato1:' "$work/kelvato1.ld" | head -3)"
+  fi
+
+  # The demo board, once per program, at the same time.
+  local pids=() title="Installed package test"
+  for program in kelvato2 kelvato1; do
+    make_board "$demo" "$work/$program-board" >"$work/$program-board.env" \
+      || { bad "$demo failed"; rm -rf "$work"; return; }
+  done
+  for program in kelvato2 kelvato1; do
+    installed_run "$root" "$work/$program-board" "$work/$program" "/usr/bin/$program" "$title" &
+    pids+=($!)
+  done
+  local i=0 status
+  for program in kelvato2 kelvato1; do
+    status=0
+    wait "${pids[$i]}" || status=$?
+    i=$((i + 1))
+    local board="$work/$program-board" errors
+    [ "$status" -eq 0 ] || bad "/usr/bin/$program over the demo board: exit status $status"
+    errors=$(cat "$work/$program.err")
+    [[ "$errors" == "$program: area 5: C:\FILES\AREA005\sffiles.bbs ("*"): open: No such file or directory; area skipped" ]] \
+      || bad "/usr/bin/$program's standard error is not the one line of area 5: $errors"
+    grep -q '^Total file areas      :   8 $' "$work/$program.out" || bad "/usr/bin/$program showed no total of 8 areas"
+    head -2 "$board/FILES/AREA001/SFFILES.BBS" | grep -aq 'INSTALLED PACKAGE TEST' \
+      || bad "/usr/bin/$program did not put the title in the header of area 1"
+    [ -f "$board/FILES/AREA001/sffiles.bak" ] || bad "/usr/bin/$program wrote no backup of area 1"
+    [ -z "$(find "$board" -name '*.$$$')" ] || bad "/usr/bin/$program left a temporary"
+  done
+  # kelvato1 behaves exactly as kelvato2: the same lists and backups.
+  if diff -r "$work/kelvato2-board" "$work/kelvato1-board" >/dev/null; then
+    echo "  checked: /usr/bin/kelvato2 and /usr/bin/kelvato1 rewrote the demo board (8 areas) alike, byte for byte"
+  else
+    bad "/usr/bin/kelvato1 and /usr/bin/kelvato2 left different boards"
+  fi
+  rm -rf "$work"
+}
+
+# check_installed DEB ARCH BUILD_DIR: unpacks the package into a scratch
+# root, checks the files it installs, then runs them over a demo board
+# (kelvato-demo-board from BUILD_DIR, which the package does not hold).
 check_installed() {
-  local pkg=$1 arch=$2 multiarch root problems=0
+  local pkg=$1 arch=$2 build=$3 multiarch root problems=0
   multiarch=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
   root=$(mktemp -d /tmp/kelvato-root.XXXXXX)
   dpkg-deb -x "$pkg" "$root"
@@ -119,6 +246,11 @@ check_installed() {
   [ -f "$root/$module" ] && [ -x "$root/$module" ] && bad "$module is executable"
   local man="$root/usr/share/man/man1"
   gzip -t "$man/kelvato.1.gz" 2>/dev/null || bad "usr/share/man/man1/kelvato.1.gz (gzip)"
+  # The critical error screen sends users to the support board the manual names.
+  local homepage
+  homepage=$(dpkg-deb --field "$pkg" Homepage)
+  zcat "$man/kelvato.1.gz" 2>/dev/null | grep -qF "$homepage" \
+    || bad "usr/share/man/man1/kelvato.1.gz does not name the home page $homepage"
   for page in kelvato1 kelvato2; do
     [ "$(readlink "$man/$page.1.gz")" = kelvato.1.gz ] || bad "usr/share/man/man1/$page.1.gz -> kelvato.1.gz"
   done
@@ -149,7 +281,8 @@ check_installed() {
     fi
   done
   find "$root" -mindepth 1 \( -type f -o -type l \) -printf '  %P\n' | sort
-  # The demo run of the installed programs comes here.
+  # The installed programs at work.
+  demo_run_installed "$root" "$multiarch" "$top/$build/tools/kelvato-demo-board" "$pkg"
   if [ "$problems" -eq 0 ]; then
     echo "install test ($arch): passed"
   else
@@ -163,13 +296,13 @@ if [ "$native" -eq 1 ]; then
   native_arch=$(dpkg --print-architecture)
   build_deb build-package "$native_arch"
   run_lintian "$deb"
-  check_installed "$deb" "$native_arch"
+  check_installed "$deb" "$native_arch" build-package
 fi
 
 if [ "$arm64" -eq 1 ]; then
   build_deb build-package-arm64 arm64 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/aarch64-linux-gnu.cmake"
   run_lintian "$deb"
-  check_installed "$deb" arm64
+  check_installed "$deb" arm64 build-package-arm64
 fi
 
 exit "$status"
