@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the Windows programs (kelvato2.exe, kelvato1.exe + kelvato-rt.dll)
+# with mingw-w64 and checks them under wine:
+#   1. scripts/windows-prereqs.sh: mingw-w64, wine, GoogleTest for mingw, and
+#      a running wine server for build-win;
+#   2. the Windows build in build-win and its own test suite (ctest, under
+#      wine through cmake/wine-run.sh);
+#   3. tests/windows_e2e_test.cc from a native build in build-windows-e2e:
+#      the .exe files over demo boards on wine's Z:, byte for byte against
+#      the Linux kelvato2 over the same boards;
+#   4. the wine server stopped again, whatever happened before.
+#
+#   scripts/windows-check.sh            # as many jobs as processors
+#   KELVATO_JOBS=2 scripts/windows-check.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+jobs=${KELVATO_JOBS:-$(nproc)}
+win_dir=$repo/build-win
+e2e_dir=$repo/build-windows-e2e
+
+bash scripts/windows-prereqs.sh "$win_dir/googletest-prefix"
+# Left running, the wine server would keep CI waiting for ever.
+trap 'bash scripts/windows-prereqs.sh --stop "$win_dir/googletest-prefix"' EXIT
+
+cmake -S . -B "$win_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DKELVATO_WIN_GTEST_PREFIX="$win_dir/googletest-prefix"
+cmake --build "$win_dir" -j "$jobs"
+# The one DLL export the module may have.
+exports=$(x86_64-w64-mingw32-objdump -p "$win_dir/kelvato-rt.dll" |
+  sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -E '^\s*\[ *[0-9]+\]' || true)
+if [ "$(printf '%s\n' "$exports" | awk 'NF {print $NF}')" != kelvato_rt_entry ]; then
+  printf '%s: kelvato-rt.dll must export kelvato_rt_entry alone, not:\n%s\n' "$0" "$exports" >&2
+  exit 1
+fi
+ctest --test-dir "$win_dir" --output-on-failure -j "$jobs"
+
+# Only what the Windows comparison needs of the native build: kelvato2, the
+# demo board generator and the test itself.
+cmake -S . -B "$e2e_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKELVATO_WINDOWS_PROGRAMS="$win_dir"
+cmake --build "$e2e_dir" -j "$jobs" --target windows_e2e_test
+ctest --test-dir "$e2e_dir" --output-on-failure -j "$jobs" -L windows

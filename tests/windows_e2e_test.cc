@@ -1,0 +1,438 @@
+// The Windows programs of a cross build, run under wine over demo boards on
+// wine's drive Z:, against this build's kelvato2 over the same boards: the
+// files each leaves and the plain output must be the same bytes. The
+// Windows build's directory comes from KELVATO_WINDOWS_PROGRAMS; the
+// programs start through cmake/wine-run.sh, which keeps the wine server
+// of that build running.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace kelvato::windows_e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const fs::path kWindowsPrograms = WINDOWS_PROGRAMS_DIR;
+const std::string kWineRun = WINE_RUN_PATH;
+const std::string kLinuxProgram = KELVATO2_PATH;
+const std::string kDemoBoard = DEMO_BOARD_PATH;
+
+constexpr auto kPatience = std::chrono::seconds(120);
+constexpr std::string_view kFirstProgressLine = "Area # 1 -";
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+/// A fresh directory under /tmp (wine's Z:\tmp), removed afterwards.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = "/tmp/kelvato-windows-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+/// The Windows name of a Linux path, through wine's drive Z: (the root).
+std::string windowsPath(const fs::path& path) {
+  std::string text = "Z:" + fs::absolute(path).string();
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
+}
+
+/// A started program: standard input from /dev/null, standard output and
+/// error into files that can be read while it runs.
+class Started {
+ public:
+  Started(const std::vector<std::string>& command, const std::map<std::string, std::string>& env,
+          const fs::path& directory, const fs::path& logs)
+      : out_(logs / "out"), err_(logs / "err") {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text = *entry;
+      if (!env.count(text.substr(0, text.find('=')))) environment.push_back(text);
+    }
+    for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) startChild(command, environment, directory);
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  ~Started() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  /// Waits until standard output holds `text`; false when the program ended
+  /// first or took too long.
+  bool waitForOutput(std::string_view text) {
+    const Clock::time_point giveUp = Clock::now() + kPatience;
+    while (Clock::now() < giveUp) {
+      if (contains(output(), text)) return true;
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = decode(status);
+        pid_ = -1;
+        return contains(output(), text);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  void signal(int number) const {
+    if (pid_ > 0) kill(pid_, number);
+  }
+
+  /// The exit status (128 + n when killed by signal n), once it has ended.
+  int finish() {
+    if (pid_ > 0) {
+      int status = 0;
+      while (waitpid(pid_, &status, 0) < 0) {
+      }
+      status_ = decode(status);
+      pid_ = -1;
+    }
+    return status_;
+  }
+
+  std::string output() const { return slurp(out_); }
+  std::string errors() const { return slurp(err_); }
+
+ private:
+  static int decode(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  [[noreturn]] void startChild(const std::vector<std::string>& command,
+                               const std::vector<std::string>& environment,
+                               const fs::path& directory) const {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(directory.c_str()) != 0) {
+      _exit(126);
+    }
+    // Its own process group: a signal for it reaches no test runner.
+    setpgid(0, 0);
+    std::vector<char*> argv;
+    for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+
+  fs::path out_;
+  fs::path err_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+/// What one finished run left.
+struct Result {
+  int status = -1;
+  std::string output;
+  std::string errors;
+};
+
+/// Every file under `root`, by relative path, with its bytes.
+std::map<std::string, std::string> filesUnder(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = slurp(entry.path());
+  }
+  return files;
+}
+
+/// The relative paths that differ between two trees (missing on one side
+/// or with other bytes), for a message that says where.
+std::string differences(const std::map<std::string, std::string>& onLinux,
+                        const std::map<std::string, std::string>& onWindows) {
+  std::string text;
+  for (const auto& [path, bytes] : onLinux) {
+    const auto other = onWindows.find(path);
+    if (other == onWindows.end()) {
+      text += " only on Linux: " + path;
+    } else if (other->second != bytes) {
+      text += " differs: " + path;
+    }
+  }
+  for (const auto& [path, bytes] : onWindows) {
+    if (!onLinux.count(path)) text += " only on Windows: " + path;
+  }
+  return text;
+}
+
+/// A demo board in a directory of its own: `board` holds SF\ and FILES\,
+/// the program runs with the board's root as its current directory.
+class DemoBoard {
+ public:
+  explicit DemoBoard(const std::vector<std::string>& options = {}) {
+    board_ = scratch_.root() / "board";
+    logs_ = scratch_.root() / "logs";
+    fs::create_directories(logs_);
+    if (options.empty()) {
+      fs::create_directories(board_);
+      return;
+    }
+    std::vector<std::string> command{kDemoBoard, board_.string()};
+    command.insert(command.end(), options.begin(), options.end());
+    Started made(command, {}, scratch_.root(), logs_);
+    if (made.finish() != 0) throw std::runtime_error("the demo board was not made: " + made.errors());
+  }
+
+  const fs::path& root() const { return board_; }
+  std::map<std::string, std::string> files() const { return filesUnder(board_); }
+
+  /// Starts `program` (the Linux kelvato2, or a Windows .exe under wine)
+  /// over the board, with the title `My board`.
+  std::unique_ptr<Started> start(const std::string& program,
+                                 std::map<std::string, std::string> env = {}) const {
+    std::vector<std::string> command;
+    if (fs::path(program).extension() == ".exe") {
+      command = {kWineRun, program, "My", "board"};
+      env.emplace("KELVATO_DRIVE_C", windowsPath(board_));
+    } else {
+      command = {program, "My", "board"};
+      env.emplace("KELVATO_DRIVE_C", board_.string());
+    }
+    env.emplace("SFPATH", "C:\\SF");
+    return std::make_unique<Started>(command, env, board_, logs_);
+  }
+
+  Result run(const std::string& program, std::map<std::string, std::string> env = {}) const {
+    return finished(*start(program, std::move(env)));
+  }
+
+  static Result finished(Started& started) {
+    Result result;
+    result.status = started.finish();
+    result.output = started.output();
+    result.errors = started.errors();
+    return result;
+  }
+
+ private:
+  Scratch scratch_;
+  fs::path board_;
+  fs::path logs_;
+};
+
+/// A Windows program, and what it needs beside it: kelvato1.exe finds its
+/// DLL on PATH, which wine starts from WINEPATH.
+struct WindowsProgram {
+  std::string file;
+  std::map<std::string, std::string> environment;
+};
+
+std::string programName(const ::testing::TestParamInfo<std::string>& info) {
+  return fs::path(info.param).stem().string();
+}
+
+class WindowsProgramTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  WindowsProgram program() const {
+    return {(kWindowsPrograms / GetParam()).string(),
+            {{"WINEPATH", windowsPath(kWindowsPrograms)}}};
+  }
+  Result runWindows(const DemoBoard& board) const {
+    const WindowsProgram windows = program();
+    return board.run(windows.file, windows.environment);
+  }
+  /// Linux's kelvato2 over one board and the Windows program over the
+  /// other, at the same time: both pause for seconds on end.
+  std::pair<Result, Result> runBoth(const DemoBoard& linuxBoard,
+                                    const DemoBoard& windowsBoard) const {
+    const WindowsProgram windows = program();
+    std::unique_ptr<Started> onLinux = linuxBoard.start(kLinuxProgram);
+    std::unique_ptr<Started> onWindows = windowsBoard.start(windows.file, windows.environment);
+    return {DemoBoard::finished(*onLinux), DemoBoard::finished(*onWindows)};
+  }
+};
+
+const std::vector<std::string> kSmallBoard = {"--areas", "8", "--entries", "12", "--seed", "7"};
+const std::vector<std::string> kLargerBoard = {"--areas", "12", "--entries", "400", "--seed", "3"};
+
+// The same board made twice, rewritten by each platform, twice over (the
+// second run replaces the headers the first one wrote): the same files,
+// names and bytes, and the same plain output and exit status.
+TEST_P(WindowsProgramTest, RewritesTheBoardAsLinuxDoesByteForByte) {
+  for (const std::vector<std::string>& options : {kSmallBoard, kLargerBoard}) {
+    const DemoBoard linuxBoard(options);
+    const DemoBoard windowsBoard(options);
+    ASSERT_EQ(differences(linuxBoard.files(), windowsBoard.files()), "") << "made alike";
+    for (int round = 1; round <= 2; ++round) {
+      const auto [fromLinux, fromWindows] = runBoth(linuxBoard, windowsBoard);
+      ASSERT_EQ(fromLinux.status, 0) << fromLinux.output << fromLinux.errors;
+      EXPECT_EQ(fromWindows.status, fromLinux.status) << fromWindows.output << fromWindows.errors;
+      EXPECT_EQ(fromWindows.output, fromLinux.output) << "round " << round;
+      EXPECT_EQ(differences(linuxBoard.files(), windowsBoard.files()), "") << "round " << round;
+    }
+  }
+}
+
+// The demo board's area 5 has no list: reported, skipped, the run goes on.
+TEST_P(WindowsProgramTest, AMissingListIsReportedAndSkipped) {
+  const DemoBoard board(kSmallBoard);
+  const Result result = runWindows(board);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_TRUE(contains(result.output, "SFFILES.BBS NOT FOUND For Area Demo files, area 5"))
+      << result.output;
+  EXPECT_TRUE(contains(result.output, "Area # 6 -")) << result.output;
+  EXPECT_TRUE(contains(result.errors, "area 5: C:\\FILES\\AREA005\\sffiles.bbs (" +
+                                          windowsPath(board.root()) +
+                                          "\\FILES\\AREA005\\sffiles.bbs): open: "))
+      << result.errors;
+}
+
+TEST_P(WindowsProgramTest, AMissingAreaFileEndsWithStatus2AndCreatesNothing) {
+  const DemoBoard linuxBoard;
+  const DemoBoard windowsBoard;
+  const auto [fromLinux, fromWindows] = runBoth(linuxBoard, windowsBoard);
+  EXPECT_EQ(fromWindows.status, 2) << fromWindows.errors;
+  EXPECT_EQ(fromWindows.output, fromLinux.output);
+  EXPECT_TRUE(fs::is_empty(windowsBoard.root()));
+}
+
+// Ctrl-C (SIGINT reaches a wine program as CTRL_C_EVENT) after the first
+// progress line: the run stops at the next line, every list whole, with
+// the status and words of signal 2.
+TEST_P(WindowsProgramTest, CtrlCStopsTheRunWithEveryListWhole) {
+  const DemoBoard pristine(kLargerBoard);
+  const DemoBoard rewritten(kLargerBoard);
+  const DemoBoard board(kLargerBoard);
+  std::unique_ptr<Started> rewriting = rewritten.start(kLinuxProgram);
+  const WindowsProgram windows = program();
+  std::unique_ptr<Started> started = board.start(windows.file, windows.environment);
+  ASSERT_TRUE(started->waitForOutput(kFirstProgressLine)) << started->output() << started->errors();
+  started->signal(SIGINT);
+  EXPECT_EQ(started->finish(), 130) << started->output() << started->errors();
+  EXPECT_TRUE(contains(started->output(), "KELVATO interrupted (signal 2); every list is whole"))
+      << started->output();
+  ASSERT_EQ(rewriting->finish(), 0);
+  const auto before = pristine.files();
+  const auto after = rewritten.files();
+  for (const auto& [path, bytes] : board.files()) {
+    const bool whole = (before.count(path) && before.at(path) == bytes) ||
+                       (after.count(path) && after.at(path) == bytes);
+    EXPECT_TRUE(whole) << path << " is neither the old list nor the new one";
+    EXPECT_EQ(path.find("$$$"), std::string::npos) << "a temporary was left: " << path;
+  }
+}
+
+// A second run while the first holds the board touches nothing and says so.
+TEST_P(WindowsProgramTest, ASecondRunFindsTheBoardBusy) {
+  const DemoBoard board(kLargerBoard);
+  const WindowsProgram windows = program();
+  std::unique_ptr<Started> first = board.start(windows.file, windows.environment);
+  ASSERT_TRUE(first->waitForOutput(kFirstProgressLine)) << first->output() << first->errors();
+  const Result second = board.run(windows.file, windows.environment);
+  EXPECT_EQ(second.status, 4) << second.output << second.errors;
+  EXPECT_TRUE(contains(second.output, "another run is working on this board; nothing was touched"))
+      << second.output;
+  EXPECT_EQ(first->finish(), 0) << first->output() << first->errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WindowsProgramTest,
+                         ::testing::Values(std::string("kelvato2.exe"), std::string("kelvato1.exe")),
+                         programName);
+
+/// kelvato1.exe with no DLL on PATH: only what lies in the current directory.
+class WindowsLoaderTest : public ::testing::Test {
+ protected:
+  Result runKelvato1() const {
+    return board_.run((kWindowsPrograms / "kelvato1.exe").string(), {{"WINEPATH", ""}});
+  }
+  void place(const fs::path& dll, std::uintmax_t keepBytes = 0) const {
+    const fs::path into = board_.root() / "kelvato-rt.dll";
+    fs::copy_file(dll, into, fs::copy_options::overwrite_existing);
+    if (keepBytes != 0) fs::resize_file(into, keepBytes);
+  }
+
+  DemoBoard board_{kSmallBoard};
+};
+
+TEST_F(WindowsLoaderTest, TheDllInTheCurrentDirectory) {
+  place(kWindowsPrograms / "kelvato-rt.dll");
+  const Result result = runKelvato1();
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_TRUE(contains(result.output, "Total file areas      :   8 ")) << result.output;
+}
+
+TEST_F(WindowsLoaderTest, NoDllIsStatus1AndNothingOnTheConsole) {
+  const Result result = runKelvato1();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(contains(result.errors, "kelvato-rt.dll not loaded: not found")) << result.errors;
+}
+
+// A copy cut short in its code is refused before the system maps it.
+TEST_F(WindowsLoaderTest, ADllCutShortIsRefusedWithItsReason) {
+  place(kWindowsPrograms / "kelvato-rt.dll", 64 * 1024);
+  const Result result = runKelvato1();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(contains(result.errors, "cut short")) << result.errors;
+}
+
+TEST_F(WindowsLoaderTest, ADllOfAnotherAbiIsRefusedNamingBothVersions) {
+  place(kWindowsPrograms / "wrong-abi" / "kelvato-rt.dll");
+  const Result result = runKelvato1();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(contains(result.errors, "ABI version 1, this program needs 2 or later"))
+      << result.errors;
+}
+
+TEST_F(WindowsLoaderTest, SomethingThatIsNoDllIsRefused) {
+  std::ofstream(board_.root() / "kelvato-rt.dll") << "not a library\r\n";
+  const Result result = runKelvato1();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(contains(result.errors, "not a PE file")) << result.errors;
+}
+
+}  // namespace
+}  // namespace kelvato::windows_e2e
