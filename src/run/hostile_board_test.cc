@@ -133,31 +133,6 @@ TEST(HostileBoardTest, AMegabyteLine) {
   EXPECT_EQ(list.compare(kHeaderBytes, std::string::npos, line + "\r\n"), 0);
 }
 
-/// The lines of a list by its rules, done the slow obvious way: NULs go,
-/// Ctrl-Z ends; CR (then LF) ends a line, unless it follows an LF of the text.
-std::vector<std::string> slowLines(std::string_view bytes) {
-  std::string text;
-  for (char byte : bytes) {
-    if (byte == '\x1A') break;
-    if (byte != '\0') text += byte;
-  }
-  std::vector<std::string> lines;
-  std::string line;
-  bool afterTextLf = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && !afterTextLf) {
-      lines.push_back(line);
-      line.clear();
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      continue;
-    }
-    line += text[i];
-    afterTextLf = text[i] == '\n';
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 bool isEntry(const std::string& line) { return line.size() >= 18 && line[17] == ','; }
 
 // Random bytes, rich in the bytes the line rules treat apart, with a comma in
@@ -178,7 +153,7 @@ TEST(HostileBoardTest, BinaryGarbageLists) {
     host.files[kAreaFile] = areaRecord("Junk", "C:\\A0\\");
     host.files[listPath(0)] = garbage;
     EXPECT_EQ(runProgram(host, "kelvato2"), kExitDone) << seed;
-    const std::vector<std::string> lines = slowLines(garbage);
+    const std::vector<std::string> lines = support::referenceLines(garbage);
     EXPECT_EQ(host.files[backupPath(0)], crlfLines(lines)) << seed;
     std::size_t first = 0;
     while (first < lines.size() && !isEntry(lines[first])) ++first;
