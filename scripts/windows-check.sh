@@ -34,6 +34,13 @@ if [ "$(printf '%s\n' "$exports" | awk 'NF {print $NF}')" != kelvato_rt_entry ];
   printf '%s: kelvato-rt.dll must export kelvato_rt_entry alone, not:\n%s\n' "$0" "$exports" >&2
   exit 1
 fi
+# Self-contained: no run-time DLL of the toolchain beside any of them.
+for file in kelvato2.exe kelvato1.exe kelvato-rt.dll; do
+  if x86_64-w64-mingw32-objdump -p "$win_dir/$file" | grep -iE 'DLL Name: *lib(stdc\+\+|gcc|winpthread)'; then
+    echo "$0: $file needs a DLL of the toolchain" >&2
+    exit 1
+  fi
+done
 ctest --test-dir "$win_dir" --output-on-failure -j "$jobs"
 
 # Only what the Windows comparison needs of the native build: kelvato2, the

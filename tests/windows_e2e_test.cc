@@ -182,7 +182,8 @@ struct Result {
 std::map<std::string, std::string> filesUnder(const fs::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = slurp(entry.path());
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), root).string()] = slurp(entry.path());
   }
   return files;
 }
@@ -221,7 +222,8 @@ class DemoBoard {
     std::vector<std::string> command{kDemoBoard, board_.string()};
     command.insert(command.end(), options.begin(), options.end());
     Started made(command, {}, scratch_.root(), logs_);
-    if (made.finish() != 0) throw std::runtime_error("the demo board was not made: " + made.errors());
+    if (made.finish() != 0)
+      throw std::runtime_error("the demo board was not made: " + made.errors());
   }
 
   const fs::path& root() const { return board_; }
@@ -377,7 +379,8 @@ TEST_P(WindowsProgramTest, ASecondRunFindsTheBoardBusy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowsProgramTest,
-                         ::testing::Values(std::string("kelvato2.exe"), std::string("kelvato1.exe")),
+                         ::testing::Values(std::string("kelvato2.exe"),
+                                           std::string("kelvato1.exe")),
                          programName);
 
 /// kelvato1.exe with no DLL on PATH: only what lies in the current directory.

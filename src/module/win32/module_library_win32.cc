@@ -20,8 +20,8 @@ const char* const kInstalledModuleDirectory = KELVATO_INSTALLED_MODULE_DIR;
 
 namespace {
 
-constexpr WORD kDosSignature = 0x5A4D;        // "MZ"
-constexpr DWORD kPeSignature = 0x00004550;    // "PE\0\0"
+constexpr WORD kDosSignature = 0x5A4D;      // "MZ"
+constexpr DWORD kPeSignature = 0x00004550;  // "PE\0\0"
 constexpr std::size_t kPeOffsetPosition = 0x3C;
 
 // Owns a file handle for the length of a check.
@@ -35,8 +35,8 @@ struct FileHandle {
 /// The loader's paths come from PATH and the console in the ANSI code page.
 std::wstring widePath(const std::string& path) {
   if (path.empty()) return {};
-  const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
-                                         nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
   if (length > 0) {
     MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), length);
@@ -103,15 +103,15 @@ std::string peProblem(HANDLE file, std::uint64_t size) {
   if ((header.Characteristics & IMAGE_FILE_DLL) == 0) return "not a DLL";
   WORD magic = 0;
   const std::uint64_t optionalAt = headersAt + sizeof signature + sizeof header;
-  if (header.SizeOfOptionalHeader < sizeof magic || !readAt(file, optionalAt, &magic, sizeof magic) ||
-      magic != own->OptionalHeader.Magic) {
+  if (header.SizeOfOptionalHeader < sizeof magic ||
+      !readAt(file, optionalAt, &magic, sizeof magic) || magic != own->OptionalHeader.Magic) {
     return "built for another word size";
   }
   const std::uint64_t sectionsAt = optionalAt + header.SizeOfOptionalHeader;
   std::vector<IMAGE_SECTION_HEADER> sections(header.NumberOfSections);
   if (sectionsAt + sections.size() * sizeof(IMAGE_SECTION_HEADER) > size ||
-      (!sections.empty() &&
-       !readAt(file, sectionsAt, sections.data(), sections.size() * sizeof(IMAGE_SECTION_HEADER)))) {
+      (!sections.empty() && !readAt(file, sectionsAt, sections.data(),
+                                    sections.size() * sizeof(IMAGE_SECTION_HEADER)))) {
     return "cut short (section headers missing)";
   }
   for (const IMAGE_SECTION_HEADER& section : sections) {
@@ -156,7 +156,8 @@ std::optional<ModuleLibrary> ModuleLibrary::load(const std::string& path, std::s
   // it, and no search order is consulted for the module itself.
   const std::wstring wide = widePath(path);
   std::wstring full(MAX_PATH, L'\0');
-  DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  DWORD length =
+      GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (length >= full.size()) {
     full.resize(length);
     length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);

@@ -13,8 +13,8 @@ TEST(ConsoleControlTest, EachEventIsItsRequest) {
     DWORD event;
     StopRequest request;
   } cases[] = {
-      {CTRL_C_EVENT, StopRequest::kInterrupt},   {CTRL_BREAK_EVENT, StopRequest::kBreak},
-      {CTRL_CLOSE_EVENT, StopRequest::kHangUp},  {CTRL_LOGOFF_EVENT, StopRequest::kTerminate},
+      {CTRL_C_EVENT, StopRequest::kInterrupt},        {CTRL_BREAK_EVENT, StopRequest::kBreak},
+      {CTRL_CLOSE_EVENT, StopRequest::kHangUp},       {CTRL_LOGOFF_EVENT, StopRequest::kTerminate},
       {CTRL_SHUTDOWN_EVENT, StopRequest::kTerminate}, {99, StopRequest::kNone},
   };
   for (const auto& c : cases) {

@@ -45,8 +45,8 @@ void ConsoleTerminal::clear(Colours colours) {
   // The visible rows are blanked and the cursor goes to their top, as a
   // terminal's "clear screen" does; what scrolled off above stays.
   const COORD top{0, now.srWindow.Top};
-  const DWORD cells =
-      static_cast<DWORD>(now.dwSize.X) * static_cast<DWORD>(now.srWindow.Bottom - now.srWindow.Top + 1);
+  const DWORD cells = static_cast<DWORD>(now.dwSize.X) *
+                      static_cast<DWORD>(now.srWindow.Bottom - now.srWindow.Top + 1);
   const WORD attribute = useColour_ ? attributeOf(colours) : original_.wAttributes;
   DWORD done = 0;
   if (!FillConsoleOutputCharacterW(buffer_, L' ', cells, top, &done) ||

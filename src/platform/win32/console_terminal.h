@@ -43,10 +43,10 @@ class ConsoleTerminal : public Terminal {
   HANDLE buffer_;
   bool useColour_;
   CONSOLE_SCREEN_BUFFER_INFO original_{};  // attributes to put back
-  std::optional<DWORD> originalMode_;       // the mode to put back, once it was changed
-  std::optional<Colours> shown_;            // the colours the buffer writes in; nothing until set
-  int column_ = 0;                          // the cursor's column, 1-based; 0 while unknown
-  bool dirty_ = false;                      // changed since the last finish()
+  std::optional<DWORD> originalMode_;      // the mode to put back, once it was changed
+  std::optional<Colours> shown_;           // the colours the buffer writes in; nothing until set
+  int column_ = 0;                         // the cursor's column, 1-based; 0 while unknown
+  bool dirty_ = false;                     // changed since the last finish()
 };
 
 }  // namespace kelvato

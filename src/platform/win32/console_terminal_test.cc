@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/error_stream.h"
 #include "platform/win32/unique_handle.h"
 
 namespace kelvato {
@@ -36,8 +37,8 @@ class ConsoleTerminalTest : public ::testing::Test {
   std::vector<CHAR_INFO> cells(SHORT row, SHORT from, SHORT count) const {
     std::vector<CHAR_INFO> read(static_cast<std::size_t>(count));
     SMALL_RECT region{from, row, static_cast<SHORT>(from + count - 1), row};
-    EXPECT_TRUE(ReadConsoleOutputW(buffer_.get(), read.data(), COORD{count, 1}, COORD{0, 0},
-                                   &region));
+    EXPECT_TRUE(
+        ReadConsoleOutputW(buffer_.get(), read.data(), COORD{count, 1}, COORD{0, 0}, &region));
     return read;
   }
   std::wstring text(SHORT row, SHORT from, SHORT count) const {
@@ -98,6 +99,19 @@ TEST_F(ConsoleTerminalTest, FinishPutsTheAttributesBack) {
   EXPECT_EQ(state().wAttributes, 0x1E);
   terminal.finish();
   EXPECT_EQ(state().wAttributes, kOriginal);
+}
+
+// The error stream shares the screen: its long lines wrap even while the
+// terminal has wrapping off, which stays off for the terminal.
+TEST_F(ConsoleTerminalTest, AnErrorLineWrapsWhileTheTerminalDoesNot) {
+  ConsoleTerminal terminal(buffer_.get(), true);
+  terminal.clear({7, 0});
+  const SHORT width = state().dwSize.X;
+  writeErrorLine(buffer_.get(), std::string(width, 'e') + "tail\x01");
+  EXPECT_EQ(text(top(), 0, 3), L"eee");
+  EXPECT_EQ(text(static_cast<SHORT>(top() + 1), 0, 6), L"tail\u263A ");
+  EXPECT_EQ(state().dwCursorPosition.Y, top() + 2);
+  EXPECT_EQ(mode() & ENABLE_WRAP_AT_EOL_OUTPUT, 0u);
 }
 
 // NO_COLOR: the console's own attributes everywhere.

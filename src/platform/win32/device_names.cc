@@ -8,15 +8,15 @@ namespace kelvato {
 namespace {
 
 constexpr std::array<std::wstring_view, 7> kPlainDevices = {L"CON",    L"PRN",     L"AUX",   L"NUL",
-                                                             L"CONIN$", L"CONOUT$", L"CLOCK$"};
+                                                            L"CONIN$", L"CONOUT$", L"CLOCK$"};
 constexpr std::array<std::wstring_view, 2> kNumberedDevices = {L"COM", L"LPT"};
 
 wchar_t asciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
 
 bool equalIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-           return asciiUpper(x) == asciiUpper(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](wchar_t x, wchar_t y) { return asciiUpper(x) == asciiUpper(y); });
 }
 
 // Windows takes the superscript digits for port numbers as well.
@@ -37,10 +37,9 @@ bool isDeviceName(std::wstring_view component) {
     if (equalIgnoringAsciiCase(stem, device)) return true;
   }
   if (stem.size() != 4 || !isPortDigit(stem[3])) return false;
-  return std::any_of(kNumberedDevices.begin(), kNumberedDevices.end(),
-                     [&](std::wstring_view device) {
-                       return equalIgnoringAsciiCase(stem.substr(0, 3), device);
-                     });
+  return std::any_of(
+      kNumberedDevices.begin(), kNumberedDevices.end(),
+      [&](std::wstring_view device) { return equalIgnoringAsciiCase(stem.substr(0, 3), device); });
 }
 
 bool namesDevice(std::wstring_view path) {

@@ -10,10 +10,9 @@ namespace {
 std::string narrow(std::wstring_view text) { return std::string(text.begin(), text.end()); }
 
 TEST(DeviceNamesTest, DeviceNamesWithAnyExtensionInAnyCase) {
-  for (const wchar_t* name :
-       {L"CON", L"con", L"Prn", L"AUX", L"NUL", L"nul.txt", L"NUL.BBS.BAK", L"COM1", L"com9.log",
-        L"LPT1", L"lpt9", L"COM\u00B9", L"LPT\u00B3.x", L"CONIN$", L"conout$", L"CLOCK$",
-        L"NUL ", L"nul  .txt", L"CON."}) {
+  for (const wchar_t* name : {L"CON", L"con", L"Prn", L"AUX", L"NUL", L"nul.txt", L"NUL.BBS.BAK",
+                              L"COM1", L"com9.log", L"LPT1", L"lpt9", L"COM\u00B9", L"LPT\u00B3.x",
+                              L"CONIN$", L"conout$", L"CLOCK$", L"NUL ", L"nul  .txt", L"CON."}) {
     EXPECT_TRUE(isDeviceName(name)) << narrow(name);
   }
 }

@@ -17,8 +17,8 @@ std::uint64_t joined(DWORD high, DWORD low) {
 }  // namespace
 
 FileStamp stampOf(const BY_HANDLE_FILE_INFORMATION& information) {
-  const auto ticks = static_cast<std::int64_t>(
-      joined(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime));
+  const auto ticks = static_cast<std::int64_t>(joined(information.ftLastWriteTime.dwHighDateTime,
+                                                      information.ftLastWriteTime.dwLowDateTime));
   return {information.dwVolumeSerialNumber,
           joined(information.nFileIndexHigh, information.nFileIndexLow),
           joined(information.nFileSizeHigh, information.nFileSizeLow),

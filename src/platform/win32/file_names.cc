@@ -15,8 +15,7 @@ std::string describe(const FileNames& names) {
   return names.host ? names.dos + " (" + cp437FromWide(*names.host) + ")" : names.dos;
 }
 
-void raiseFileProblem(const FileNames& names, std::string_view operation,
-                      std::string_view reason) {
+void raiseFileProblem(const FileNames& names, std::string_view operation, std::string_view reason) {
   raiseFailure(FailureKind::kIo,
                describe(names) + ": " + std::string(operation) + ": " + std::string(reason));
 }

@@ -23,7 +23,8 @@ void writeAllToConsole(HANDLE console, std::string_view utf8, const std::string&
   while (!utf8.empty()) {
     // Cut at a character's start, so no character is split between two calls.
     std::size_t size = std::min(utf8.size(), kLargestWrite);
-    while (size < utf8.size() && size > 0 && (static_cast<unsigned char>(utf8[size]) & 0xC0) == 0x80) {
+    while (size < utf8.size() && size > 0 &&
+           (static_cast<unsigned char>(utf8[size]) & 0xC0) == 0x80) {
       --size;
     }
     std::wstring text(size, L'\0');

@@ -43,10 +43,12 @@ TEST(WideTextTest, TheConsoleGetsGlyphsForControls) {
 
 TEST(WideTextTest, CharactersWithoutAByteBecomeOneQuestionMarkEach) {
   const TextCase cases[] = {
-      {"?", L"\u20AC"},                   // the euro sign is not in the code page
-      {"a?b", L"a\U0001F600b"},           // a surrogate pair is one character
-      {"??", L"\xD800\xDC00" L"\xDC00"},  // a pair, then a low surrogate alone
-      {"x?", L"x\xD83D"},                 // a high surrogate at the end
+      {"?", L"\u20AC"},          // the euro sign is not in the code page
+      {"a?b", L"a\U0001F600b"},  // a surrogate pair is one character
+      {"??",
+       L"\xD800\xDC00"
+       L"\xDC00"},         // a pair, then a low surrogate alone
+      {"x?", L"x\xD83D"},  // a high surrogate at the end
       {"\xC9?", L"\u2554\u4E2D"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(cp437FromWide(c.wide), c.bytes);

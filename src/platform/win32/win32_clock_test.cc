@@ -16,7 +16,8 @@ TEST(Win32ClockTest, TimeOfDayFromLocalTicks) {
     std::int64_t micros;
   } cases[] = {
       {0, 0},
-      {kTicksPerDay * 154'000 + 3661 * kTicksPerSecond + 2'500'007, 3661 * kMicrosPerSecond + 250'000},
+      {kTicksPerDay * 154'000 + 3661 * kTicksPerSecond + 2'500'007,
+       3661 * kMicrosPerSecond + 250'000},
       {kTicksPerDay * 154'001 - 1, kMicrosPerDay - 1},
       {kTicksPerDay * 154'001, 0},
   };

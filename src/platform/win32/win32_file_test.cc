@@ -40,8 +40,8 @@ std::string readAll(HostFile& file) {
 /// Another process's hold on a file: open, sharing only reading, as a board
 /// that has its list open would.
 UniqueHandle holdOpen(const std::wstring& path) {
-  return UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, 0, nullptr));
+  return UniqueHandle(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 class Win32FileTest : public ::testing::Test {
@@ -57,9 +57,8 @@ class Win32FileTest : public ::testing::Test {
     return GetFileAttributesW((scratch_ / relative).c_str());
   }
   /// Writes `content` as the replacement of the target and commits it.
-  static ReplaceOutcome replace(const FileNames& target, const FileNames& model,
-                                ReplaceTarget kind, const std::string& content,
-                                const FileStamp* expected = nullptr) {
+  static ReplaceOutcome replace(const FileNames& target, const FileNames& model, ReplaceTarget kind,
+                                const std::string& content, const FileStamp* expected = nullptr) {
     auto out = createWin32Replacement(target, model, kind);
     out->write(content.data(), content.size());
     return out->commit(expected);
@@ -78,15 +77,18 @@ TEST_F(Win32FileTest, OpensThatFailNameTheDosPathAndTheReason) {
   const std::string notFound = systemReason(ERROR_FILE_NOT_FOUND);
   expectIoFailure([&] { openWin32FileForReading(names("C:\\MISSING.BBS", L"MISSING.BBS")); },
                   about("C:\\MISSING.BBS", L"MISSING.BBS") + "open: " + notFound);
-  expectIoFailure([&] { openWin32FileForReading({"Q:\\X:Y", std::nullopt}); },
-                  "Q:\\X:Y: open: " + notFound);
+  expectIoFailure(
+      [&] {
+        openWin32FileForReading({"Q:\\X:Y", std::nullopt});
+      },
+      "Q:\\X:Y: open: " + notFound);
   expectIoFailure([&] { openWin32FileForReading(names("C:\\AREA", L"AREA")); },
                   about("C:\\AREA", L"AREA") + "open: Is a directory");
   expectIoFailure([&] { createWin32FileForWriting(names("C:\\AREA", L"AREA")); },
                   about("C:\\AREA", L"AREA") + "open: Is a directory");
-  expectIoFailure([&] { createWin32FileForWriting(names("NO\\DIR.BAK", L"NO\\DIR.BAK")); },
-                  about("NO\\DIR.BAK", L"NO\\DIR.BAK") + "open: " +
-                      systemReason(ERROR_PATH_NOT_FOUND));
+  expectIoFailure(
+      [&] { createWin32FileForWriting(names("NO\\DIR.BAK", L"NO\\DIR.BAK")); },
+      about("NO\\DIR.BAK", L"NO\\DIR.BAK") + "open: " + systemReason(ERROR_PATH_NOT_FOUND));
 }
 
 // A list or a backup is never a device, whatever its name says: refused
@@ -98,19 +100,21 @@ TEST_F(Win32FileTest, DeviceNamesAreRefused) {
     expectIoFailure([&] { openWin32FileForReading(deviceNames); }, refused);
     expectIoFailure([&] { createWin32FileForWriting(deviceNames); }, refused);
     expectIoFailure(
-        [&] { createWin32Replacement(deviceNames, deviceNames, ReplaceTarget::kBackup); },
-        refused);
+        [&] { createWin32Replacement(deviceNames, deviceNames, ReplaceTarget::kBackup); }, refused);
   }
 }
 
 // What a name leads to past the checks must still be a file on a disk.
 TEST_F(Win32FileTest, APipeIsNotARegularFile) {
   const std::wstring pipe = L"\\\\.\\pipe\\kelvato-test-" + std::to_wstring(GetCurrentProcessId());
-  UniqueHandle server(CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 512,
-                                       512, 0, nullptr));
+  UniqueHandle server(
+      CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 512, 512, 0, nullptr));
   ASSERT_TRUE(server.valid());
-  expectIoFailure([&] { openWin32FileForReading({"PIPE", pipe}); },
-                  "PIPE (" + cp437FromWide(pipe) + "): open: Not a regular file");
+  expectIoFailure(
+      [&] {
+        openWin32FileForReading({"PIPE", pipe});
+      },
+      "PIPE (" + cp437FromWide(pipe) + "): open: Not a regular file");
 }
 
 TEST_F(Win32FileTest, WrittenFileReadsBackByteForByte) {
@@ -285,8 +289,7 @@ TEST_F(Win32FileTest, ACommitChecksTheTargetIsStillWhatWasRead) {
   const FileStamp before = in->stamp();
   in->close();
   EXPECT_EQ(replaceList(L"SFFILES.BBS", "new", &before), ReplaceOutcome::kReplaced);
-  const FileStamp replaced =
-      openWin32FileForReading(names("SFFILES.BBS", L"SFFILES.BBS"))->stamp();
+  const FileStamp replaced = openWin32FileForReading(names("SFFILES.BBS", L"SFFILES.BBS"))->stamp();
   scratch_.writeFile(L"SFFILES.BBS", "new, and an upload");
   EXPECT_EQ(replaceList(L"SFFILES.BBS", "newer", &replaced), ReplaceOutcome::kTargetChanged);
   EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "new, and an upload");

@@ -10,6 +10,7 @@
 #include "platform/win32/console_control.h"
 #include "platform/win32/console_terminal.h"
 #include "platform/win32/environment.h"
+#include "platform/win32/error_stream.h"
 #include "platform/win32/handle_sink.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_clock.h"
@@ -25,6 +26,16 @@ constexpr const char* kStandardOutputName = "standard output";
 // A console has no TERM to tell what it is; it draws what the console API asks.
 constexpr std::string_view kConsoleTerm = "windows-console";
 
+/// The console's size as the screens care: the buffer's width, where rows
+/// wrap, and the window's height, what shows at once; nothing when
+/// `output` is no console.
+std::optional<TerminalSize> consoleSize(HANDLE output) {
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  if (!GetConsoleScreenBufferInfo(output, &information)) return std::nullopt;
+  return TerminalSize{information.dwSize.X,
+                      information.srWindow.Bottom - information.srWindow.Top + 1};
+}
+
 std::unique_ptr<Terminal> terminalOn(HANDLE output) {
   const std::optional<std::wstring> term = environmentVariable(L"TERM");
   const std::optional<std::wstring> noColor = environmentVariable(L"NO_COLOR");
@@ -32,6 +43,7 @@ std::unique_ptr<Terminal> terminalOn(HANDLE output) {
   const std::string noColorText = noColor ? cp437FromWide(*noColor) : std::string();
   TerminalFacts facts{isConsole(output), termText, std::nullopt};
   if (noColor) facts.noColor = noColorText;
+  facts.size = consoleSize(output);
   const Rendering rendering = chooseRendering(facts);
   if (rendering == Rendering::kPlain) {
     return std::make_unique<PlainTerminal>(handleSink(output, kStandardOutputName));
@@ -92,19 +104,7 @@ class Win32Host : public Host {
   StopRequest pendingStop() override { return processStopNotes().pending(); }
 
   void reportProblem(std::string_view line) override {
-    // The error stream is for logs and cron mail; when it cannot be
-    // written there is nobody left to tell.
-    const HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-    try {
-      if (isConsole(errors)) {
-        const std::wstring text = wideGlyphsFromCp437(line) + L"\r\n";
-        DWORD put = 0;
-        WriteConsoleW(errors, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
-      } else {
-        handleSink(errors, "standard error")(std::string(line) + "\n");
-      }
-    } catch (...) {
-    }
+    writeErrorLine(GetStdHandle(STD_ERROR_HANDLE), line);
   }
 
  private:

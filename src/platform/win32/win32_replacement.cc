@@ -20,8 +20,9 @@ std::size_t lastSeparator(std::wstring_view path) { return path.find_last_of(L"\
 
 std::wstring siblingPath(std::wstring_view path, std::wstring_view name) {
   const std::size_t slash = lastSeparator(path);
-  return slash == std::wstring_view::npos ? std::wstring(name)
-                                          : std::wstring(path.substr(0, slash + 1)) + std::wstring(name);
+  return slash == std::wstring_view::npos
+             ? std::wstring(name)
+             : std::wstring(path.substr(0, slash + 1)) + std::wstring(name);
 }
 
 std::wstring_view baseName(std::wstring_view path) {
@@ -33,7 +34,8 @@ std::string dosTemporaryPath(std::string_view dosPath) {
   const std::size_t slash = dosPath.find_last_of("\\/:");
   const std::string_view directory =
       slash == std::string_view::npos ? std::string_view() : dosPath.substr(0, slash + 1);
-  const std::string_view name = slash == std::string_view::npos ? dosPath : dosPath.substr(slash + 1);
+  const std::string_view name =
+      slash == std::string_view::npos ? dosPath : dosPath.substr(slash + 1);
   return std::string(directory) + std::string(name.substr(0, name.find_last_of('.'))) + ".$$$";
 }
 
@@ -56,9 +58,9 @@ std::wstring linkTarget(const FileNames& names, const std::wstring& path) {
   if (!file.valid()) raiseFileError(names, "resolve link", GetLastError());
   std::wstring target(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetFinalPathNameByHandleW(file.get(), target.data(),
-                                                   static_cast<DWORD>(target.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD length =
+        GetFinalPathNameByHandleW(file.get(), target.data(), static_cast<DWORD>(target.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0) raiseFileError(names, "resolve link", GetLastError());
     if (length < target.size()) {
       target.resize(length);

@@ -69,9 +69,9 @@ TEST(WindowsPathTest, AMappedDriveIsItsFolderAndNeverLeftAbove) {
 // A colon inside a name would open a stream of a file, or a drive; a NUL
 // byte would cut the name short.
 TEST(WindowsPathTest, PathsThatNameNoFile) {
-  for (const std::string& dos : {std::string("C:\\SF\\SFFILES.BBS:hidden"),
-                                 std::string("C:\\SF\\D:\\X"), std::string("NAME:"),
-                                 std::string("C:\\SF\0X", 7), std::string("Q:\\a:b")}) {
+  for (const std::string& dos :
+       {std::string("C:\\SF\\SFFILES.BBS:hidden"), std::string("C:\\SF\\D:\\X"),
+        std::string("NAME:"), std::string("C:\\SF\0X", 7), std::string("Q:\\a:b")}) {
     EXPECT_FALSE(windowsPathFor(dos, testDrives).has_value()) << dos;
   }
 }
