@@ -171,6 +171,10 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
     if (!settled_) ::unlink(names_.host->c_str());
   }
 
+  // The entry that matters is the target's, made durable by commit(); the
+  // temporary's own entry need not be.
+  void syncEntry() override { openFd(); }
+
   ReplaceOutcome commit(const FileStamp* expected) override {
     close();
     if (refuse_) return drop(ReplaceOutcome::kRefused);
@@ -291,7 +295,10 @@ void copyPermissions(int fd, const FileNames& temporary, const FileNames& model)
     if (errno == ENOENT) return;  // nothing to copy: the default mode stays
     raiseErrno(model, "stat", errno);
   }
-  if (fchown(fd, info.st_uid, info.st_gid) != 0 && errno != EPERM) {
+  struct stat made {};
+  if (fstat(fd, &made) != 0) raiseErrno(temporary, "stat", errno);
+  const bool sameOwner = made.st_uid == info.st_uid && made.st_gid == info.st_gid;
+  if (!sameOwner && fchown(fd, info.st_uid, info.st_gid) != 0 && errno != EPERM) {
     raiseErrno(temporary, "chown", errno);
   }
   // After the owner: chown may clear the set-id bits.
