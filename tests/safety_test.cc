@@ -73,7 +73,7 @@ class BigBoard {
     const Clock::time_point start = Clock::now();
     StartedProgram run(kProgram, options());
     // The summary is the end of the work; the pause after it writes nothing.
-    while (run.output().find("Total file areas") == std::string::npos && !finished(run)) {
+    while (run.output().find("Total file areas") == std::string::npos && run.running()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     workSeconds_ = std::chrono::duration<double>(Clock::now() - start).count();

@@ -44,6 +44,7 @@ std::string slurp(const std::string& path) {
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
   }
   if (options.ignoreHangUp) signal(SIGHUP, SIG_IGN);
+  if (options.closeStandardOutput) close(1);
   std::vector<std::string> envText;
   for (const auto& [name, value] : options.environment) envText.push_back(name + "=" + value);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -77,8 +78,14 @@ StartedProgram::~StartedProgram() {
   std::filesystem::remove_all(directory_, ignored);
 }
 
-void StartedProgram::signal(int number) {
-  if (status_ < 0) kill(pid_, number);
+bool StartedProgram::signal(int number) { return running() && kill(pid_, number) == 0; }
+
+bool StartedProgram::running() {
+  if (status_ >= 0) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return false;
 }
 
 int StartedProgram::wait() {

@@ -13,9 +13,10 @@ struct StartOptions {
   std::vector<std::string> arguments;
   std::map<std::string, std::string> environment;  // replaces the caller's
   std::string directory;
-  long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes; -1 = unchanged
-  long openFileLimit = -1;    // RLIMIT_NOFILE; -1 = unchanged
-  bool ignoreHangUp = false;  // start with SIGHUP ignored, as nohup does
+  long fileSizeLimit = -1;           // RLIMIT_FSIZE in bytes; -1 = unchanged
+  long openFileLimit = -1;           // RLIMIT_NOFILE; -1 = unchanged
+  bool ignoreHangUp = false;         // start with SIGHUP ignored, as nohup does
+  bool closeStandardOutput = false;  // start it with descriptor 1 closed
 };
 
 /// A program running in the background, its output going to files; killed
@@ -27,7 +28,11 @@ class StartedProgram {
   StartedProgram& operator=(const StartedProgram&) = delete;
   ~StartedProgram();
 
-  void signal(int number);
+  /// Sends signal `number` while the program runs; false once it has ended.
+  bool signal(int number);
+
+  /// Whether it is still running (reaping it when it has ended).
+  bool running();
 
   /// Waits for the end: the exit status, or 128 + the signal that killed it.
   int wait();
