@@ -339,6 +339,24 @@ TEST_P(WindowsProgramTest, AMissingAreaFileEndsWithStatus2AndCreatesNothing) {
   EXPECT_TRUE(fs::is_empty(windowsBoard.root()));
 }
 
+// A folder where the first backup goes: MoveFileExW refuses to replace it,
+// the critical error screen ends the run as on Linux, and the list stays.
+TEST_P(WindowsProgramTest, ABackupThatCannotBePutInPlaceEndsWithStatus3) {
+  const DemoBoard linuxBoard(kSmallBoard);
+  const DemoBoard windowsBoard(kSmallBoard);
+  for (const DemoBoard* board : {&linuxBoard, &windowsBoard}) {
+    fs::create_directories(board->root() / "FILES" / "AREA001" / "sffiles.bak");
+  }
+  const std::string list = slurp(windowsBoard.root() / "FILES" / "AREA001" / "SFFILES.BBS");
+  const auto [fromLinux, fromWindows] = runBoth(linuxBoard, windowsBoard);
+  EXPECT_EQ(fromLinux.status, 3);
+  EXPECT_EQ(fromWindows.status, 3) << fromWindows.errors;
+  EXPECT_EQ(fromWindows.output, fromLinux.output);
+  EXPECT_TRUE(contains(fromWindows.output, "A critical ERROR has occured.")) << fromWindows.output;
+  EXPECT_EQ(slurp(windowsBoard.root() / "FILES" / "AREA001" / "SFFILES.BBS"), list);
+  EXPECT_EQ(differences(linuxBoard.files(), windowsBoard.files()), "");
+}
+
 // Ctrl-C (SIGINT reaches a wine program as CTRL_C_EVENT) after the first
 // progress line: the run stops at the next line, every list whole, with
 // the status and words of signal 2.
