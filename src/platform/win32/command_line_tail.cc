@@ -13,6 +13,7 @@ std::wstring_view commandLineTail(std::wstring_view commandLine) {
       break;
     }
   }
+  if (end < commandLine.size()) ++end;  // the separator
   return commandLine.substr(end);
 }
 

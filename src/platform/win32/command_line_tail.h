@@ -5,9 +5,11 @@
 namespace kelvato {
 
 /// What follows the program's name in a Windows command line, as DOS gave
-/// a program its command tail: the blanks before the first argument, the
-/// quotes and the spacing all as typed. The name is skipped as the C
-/// run-time reads it: up to the first blank or tab outside double quotes.
+/// a program its command tail, less the one blank or tab that separates it
+/// from the name: further blanks, the quotes and the spacing all as typed.
+/// (The title drops leading blanks anyway; without the separator the whole
+/// text of "kelvato2 /?" is "/?", as on POSIX.) The name is skipped as the
+/// C run-time reads it: up to the first blank or tab outside double quotes.
 std::wstring_view commandLineTail(std::wstring_view commandLine);
 
 }  // namespace kelvato
