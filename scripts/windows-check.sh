@@ -5,6 +5,7 @@
 #      a running wine server for build-win;
 #   2. the Windows build in build-win and its own test suite (ctest, under
 #      wine through cmake/wine-run.sh);
+#   2b. the zip made by CPack from that build, checked for what it must hold;
 #   3. tests/windows_e2e_test.cc from a native build in build-windows-e2e:
 #      the .exe files over demo boards on wine's Z:, byte for byte against
 #      the Linux kelvato2 over the same boards;
@@ -42,6 +43,18 @@ for file in kelvato2.exe kelvato1.exe kelvato-rt.dll; do
   fi
 done
 ctest --test-dir "$win_dir" --output-on-failure -j "$jobs"
+
+# The zip a Windows user unpacks: the programs, the DLL, the README as text.
+(cd "$win_dir" && cpack -G ZIP >/dev/null)
+zip=$(ls "$win_dir"/kelvato-*-windows-x64.zip)
+listing=$(cd "$win_dir" && cmake -E tar tf "$zip")
+for wanted in kelvato2.exe kelvato1.exe kelvato-rt.dll README.txt; do
+  if ! grep -q "/$wanted\$" <<<"$listing"; then
+    echo "$0: $zip lacks $wanted" >&2
+    exit 1
+  fi
+done
+echo "windows zip: $(basename "$zip"), $(stat -c %s "$zip") bytes"
 
 # Only what the Windows comparison needs of the native build: kelvato2, the
 # demo board generator and the test itself.
