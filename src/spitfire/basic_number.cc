@@ -39,7 +39,8 @@ double readRadixDigits(std::string_view digits, int radix) {
 /// "&H..." hexadecimal, "&O..." or "&..." octal; `text` starts with "&".
 double readAmpersandNumber(std::string_view text) {
   text.remove_prefix(1);
-  if (!text.empty() && toAsciiUpper(text.front()) == 'H') return readRadixDigits(text.substr(1), 16);
+  if (!text.empty() && toAsciiUpper(text.front()) == 'H')
+    return readRadixDigits(text.substr(1), 16);
   if (!text.empty() && toAsciiUpper(text.front()) == 'O') text.remove_prefix(1);
   return readRadixDigits(text, 8);
 }
@@ -75,7 +76,8 @@ std::size_t readMantissa(std::string_view text, std::size_t at, Decimal& decimal
 
 /// The exponent that starts at `at`, or 0 when none stands there.
 long readExponent(std::string_view text, std::size_t at) {
-  if (at >= text.size() || (toAsciiUpper(text[at]) != 'E' && toAsciiUpper(text[at]) != 'D')) return 0;
+  if (at >= text.size() || (toAsciiUpper(text[at]) != 'E' && toAsciiUpper(text[at]) != 'D'))
+    return 0;
   ++at;
   bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';

@@ -35,7 +35,8 @@ bool hasSmallSizeLayout(std::string_view line) {
   const std::string_view digits = line.substr(kSmallSizeStart, kSmallSizeWidth);
   const std::size_t first = digits.find_first_not_of(' ');
   if (first == std::string_view::npos) return false;
-  if (!std::all_of(digits.begin() + static_cast<std::ptrdiff_t>(first), digits.end(), isAsciiDigit)) {
+  if (!std::all_of(digits.begin() + static_cast<std::ptrdiff_t>(first), digits.end(),
+                   isAsciiDigit)) {
     return false;
   }
   return line.size() == kSizeFieldEnd || line[kSizeFieldEnd] == ' ';
