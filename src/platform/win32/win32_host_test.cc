@@ -38,9 +38,10 @@ std::string readAll(HostFile& file) {
 
 TEST(Win32HostTest, TheCommandLineIsTheTextItWasMadeWith) {
   EXPECT_EQ(makePlatformHost("  New files ")->commandLineText(), "  New files ");
-  // The program's own tail: at least the blank-free name was skipped.
+  // The program's own tail: its name and the blank after it were skipped.
   const std::string own = programCommandLine(0, nullptr);
-  EXPECT_TRUE(own.empty() || own.front() == ' ' || own.front() == '\t') << own;
+  EXPECT_EQ(own.find("platform_win32_test"), std::string::npos) << own;
+  EXPECT_TRUE(own.empty() || (own.front() != ' ' && own.front() != '\t')) << own;
 }
 
 TEST(Win32HostTest, EnvironmentByNameInTheCodePage) {
