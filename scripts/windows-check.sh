@@ -42,7 +42,11 @@ for file in kelvato2.exe kelvato1.exe kelvato-rt.dll; do
     exit 1
   fi
 done
-ctest --test-dir "$win_dir" --output-on-failure -j "$jobs"
+# Under load wine now and then fails a test process outright (seen twice in
+# hundreds of runs, never the same test, never an assertion); one retry of
+# a failed test keeps that from failing the check, while a real fault still
+# fails both tries.
+ctest --test-dir "$win_dir" --output-on-failure -j "$jobs" --repeat until-pass:2
 
 # The zip a Windows user unpacks: the programs, the DLL, the README as text.
 (cd "$win_dir" && cpack -G ZIP >/dev/null)
