@@ -42,9 +42,9 @@ for file in kelvato2.exe kelvato1.exe kelvato-rt.dll; do
     exit 1
   fi
 done
-# Under load wine now and then fails a test process outright (seen twice in
-# hundreds of runs, never the same test, never an assertion); one retry of
-# a failed test keeps that from failing the check, while a real fault still
+# On a loaded machine wine now and then fails a test process (seen three
+# times in some forty runs of the suite, not reproducible alone); one retry
+# of a failed test keeps that from failing the check, while a real fault
 # fails both tries.
 ctest --test-dir "$win_dir" --output-on-failure -j "$jobs" --repeat until-pass:2
 
