@@ -93,5 +93,61 @@ TEST(ByteScan, RandomRunsOfLookAlikeBytes) {
   }
 }
 
+/// Success when plainChunks agrees with the chunk-by-chunk reference, with
+/// and without a CR before the bytes.
+::testing::AssertionResult plainChunksAgree(const std::string& bytes) {
+  const auto copy = exactCopy(bytes);
+  for (bool crBefore : {false, true}) {
+    const std::size_t found = plainChunks(copy.get(), bytes.size(), crBefore);
+    const std::size_t expected = plainChunksByChunk(copy.get(), bytes.size(), crBefore);
+    if (found != expected) {
+      return ::testing::AssertionFailure() << "plainChunks gave " << found << ", the reference "
+                                           << expected << (crBefore ? " after a CR" : "");
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+/// Plain lines of 10 to 29 bytes, `size` bytes in all.
+std::string plainText(std::size_t size, std::mt19937& random) {
+  std::string bytes;
+  while (bytes.size() < size) {
+    bytes += std::string(10 + random() % 20, static_cast<char>('a' + random() % 26));
+    bytes += "\r\n";
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+// One byte changed in three chunks of plain lines: each of the look-alike
+// bytes at each place, a chunk edge included.
+TEST(ByteScan, PlainChunksStopAtTheChunkThatBreaksTheRules) {
+  const std::string lookAlikes = std::string("\0\n\r\x1A\x1B\x0D\x8A\x8D\x9A a", 11);
+  std::mt19937 random(5);
+  for (std::size_t size : {0u, 63u, 64u, 65u, 191u, 192u, 200u}) {
+    const std::string text = plainText(size, random);
+    EXPECT_TRUE(plainChunksAgree(text)) << size << " plain bytes";
+    for (std::size_t at = 0; at < size; ++at) {
+      for (char byte : lookAlikes) {
+        std::string bytes = text;
+        bytes[at] = byte;
+        EXPECT_TRUE(plainChunksAgree(bytes))
+            << "byte " << int{byte} << " at " << at << " of " << size;
+      }
+    }
+  }
+}
+
+TEST(ByteScan, PlainChunksOfRandomLines) {
+  std::mt19937 random(29);
+  for (int round = 0; round < 5000; ++round) {
+    std::string bytes = plainText(random() % (6 * kChunk), random);
+    for (int breaks = random() % 3; breaks > 0 && !bytes.empty(); --breaks) {
+      bytes[random() % bytes.size()] = "\0\r\n\x1A"[random() % 4];
+    }
+    EXPECT_TRUE(plainChunksAgree(bytes)) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace kelvato::scan

@@ -21,27 +21,31 @@ std::uint64_t lowBits(std::size_t count) {
 
 }  // namespace
 
-bool PlainLines::next(std::string_view& line) {
-  while (lineEnds_ == 0) {
-    if (broken_ || scanned_ == bytes_.size()) return false;  // what is left is not a whole line
-    takeChunk();
-  }
-  const std::size_t lf = chunk_ + static_cast<std::size_t>(std::countr_zero(lineEnds_));
-  lineEnds_ &= lineEnds_ - 1;
-  line = bytes_.substr(taken_, lf - 1 - taken_);
-  taken_ = lf + 1;
-  return true;
-}
-
 void PlainLines::takeAll() {
   for (;;) {
     if (lineEnds_ != 0) {
       taken_ = chunk_ + static_cast<std::size_t>(63 - std::countl_zero(lineEnds_)) + 1;
       lineEnds_ = 0;
     }
-    if (broken_ || scanned_ == bytes_.size()) return;
+    if (broken_) return;
+    passPlainChunks();
+    if (scanned_ == bytes_.size()) return;
     takeChunk();
   }
+}
+
+// Whole chunks that keep the rules end plain lines at each of their LFs, so
+// only the last one counts.
+void PlainLines::passPlainChunks() {
+  const std::size_t plain =
+      scan::plainChunks(bytes_.data() + scanned_, bytes_.size() - scanned_, crBefore_ != 0);
+  if (plain == 0) return;
+  const std::string_view run = bytes_.substr(scanned_, plain);
+  if (const std::size_t lastLf = run.rfind(scan::kLf); lastLf != std::string_view::npos) {
+    taken_ = scanned_ + lastLf + 1;
+  }
+  scanned_ += plain;
+  crBefore_ = run.back() == scan::kCr ? 1u : 0u;
 }
 
 // A chunk keeps the rules when it holds no NUL or Ctrl-Z and its LFs are

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -18,7 +19,17 @@ class PlainLines {
 
   /// Takes the next plain line (without its ending); false, taking nothing,
   /// once the next line is not plain or not whole within the bytes.
-  bool next(std::string_view& line);
+  bool next(std::string_view& line) {
+    while (lineEnds_ == 0) {
+      if (broken_ || scanned_ == bytes_.size()) return false;  // what is left is not a whole line
+      takeChunk();
+    }
+    const std::size_t lf = chunk_ + static_cast<std::size_t>(std::countr_zero(lineEnds_));
+    lineEnds_ &= lineEnds_ - 1;
+    line = std::string_view(bytes_.data() + taken_, lf - 1 - taken_);
+    taken_ = lf + 1;
+    return true;
+  }
 
   /// Takes every plain line left at once, as calling next() until it
   /// returns false would, without looking at each line.
@@ -33,6 +44,7 @@ class PlainLines {
 
  private:
   void takeChunk();
+  void passPlainChunks();
 
   std::string_view bytes_;
   std::size_t taken_ = 0;       // the start of the next line

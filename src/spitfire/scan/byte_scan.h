@@ -31,8 +31,19 @@ ChunkBits chunkBits(const char* first, std::size_t size);
 /// The first NUL, LF, CR or Ctrl-Z in [first, last), or `last`.
 const char* findControlByte(const char* first, const char* last);
 
+/// How many bytes at the front of [first, first + size) are whole chunks of
+/// 64 that keep the rules of plain lines: no NUL or Ctrl-Z, and the LFs
+/// exactly the bytes after the CRs, `crBefore` telling whether the byte
+/// before `first` is a CR. A multiple of 64: it stops at the first chunk
+/// that breaks the rules and before a last chunk shorter than 64.
+std::size_t plainChunks(const char* first, std::size_t size, bool crBefore);
+
 /// The bits of a chunk the plain way; every scanner's fallback and the
 /// reference the tests hold the others to.
 ChunkBits chunkBitsByByte(const char* first, std::size_t size);
+
+/// plainChunks from chunkBits, one chunk at a time; the reference for the
+/// vector one.
+std::size_t plainChunksByChunk(const char* first, std::size_t size, bool crBefore);
 
 }  // namespace kelvato::scan

@@ -15,4 +15,15 @@ ChunkBits chunkBitsByByte(const char* first, std::size_t size) {
   return bits;
 }
 
+std::size_t plainChunksByChunk(const char* first, std::size_t size, bool crBefore) {
+  std::size_t plain = 0;
+  for (; size - plain >= kChunk; plain += kChunk) {
+    const ChunkBits bits = chunkBitsByByte(first + plain, kChunk);
+    const std::uint64_t afterCr = (bits.cr << 1) | (crBefore ? 1u : 0u);
+    if ((bits.stops | (bits.lf ^ afterCr)) != 0) break;
+    crBefore = (bits.cr >> (kChunk - 1)) != 0;
+  }
+  return plain;
+}
+
 }  // namespace kelvato::scan

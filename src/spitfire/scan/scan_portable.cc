@@ -11,4 +11,8 @@ const char* findControlByte(const char* first, const char* last) {
   return std::find_if(first, last, isControlByte);
 }
 
+std::size_t plainChunks(const char* first, std::size_t size, bool crBefore) {
+  return plainChunksByChunk(first, size, crBefore);
+}
+
 }  // namespace kelvato::scan

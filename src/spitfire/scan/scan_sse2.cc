@@ -14,6 +14,15 @@ std::uint64_t mask(__m128i matches) {
   return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(matches)));
 }
 
+__m128i loadPart(const char* chunk, int part) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 16 * part));
+}
+
+__m128i stopBytes(__m128i block) {
+  return _mm_or_si128(_mm_cmpeq_epi8(block, _mm_setzero_si128()),
+                      _mm_cmpeq_epi8(block, _mm_set1_epi8(kCtrlZ)));
+}
+
 }  // namespace
 
 ChunkBits chunkBits(const char* first, std::size_t size) {
@@ -21,17 +30,45 @@ ChunkBits chunkBits(const char* first, std::size_t size) {
   ChunkBits bits;
   const __m128i cr = _mm_set1_epi8(kCr);
   const __m128i lf = _mm_set1_epi8(kLf);
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
+  __m128i anyStop = _mm_setzero_si128();
   for (int part = 0; part < 4; ++part) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16 * part));
+    const __m128i block = loadPart(first, part);
     const int shift = 16 * part;
     bits.cr |= mask(_mm_cmpeq_epi8(block, cr)) << shift;
     bits.lf |= mask(_mm_cmpeq_epi8(block, lf)) << shift;
-    bits.stops |= mask(_mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, ctrlZ)))
-                  << shift;
+    anyStop = _mm_or_si128(anyStop, stopBytes(block));
+  }
+  // Text almost never holds a NUL or Ctrl-Z: where they are is worked out
+  // only when there are some.
+  if (_mm_movemask_epi8(anyStop) != 0) {
+    for (int part = 0; part < 4; ++part) {
+      bits.stops |= mask(stopBytes(loadPart(first, part))) << (16 * part);
+    }
   }
   return bits;
+}
+
+// The CR marks are moved one byte on, across the blocks, and held against
+// the LF marks in the vector registers; one mask per chunk leaves them.
+std::size_t plainChunks(const char* first, std::size_t size, bool crBefore) {
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i lf = _mm_set1_epi8(kLf);
+  // Byte 15 marks a CR just before `first`.
+  __m128i previousCr = _mm_slli_si128(_mm_cvtsi32_si128(crBefore ? 0xFF : 0), 15);
+  std::size_t plain = 0;
+  for (; size - plain >= kChunk; plain += kChunk) {
+    __m128i broken = _mm_setzero_si128();
+    for (int part = 0; part < 4; ++part) {
+      const __m128i block = loadPart(first + plain, part);
+      const __m128i isCr = _mm_cmpeq_epi8(block, cr);
+      const __m128i afterCr = _mm_or_si128(_mm_slli_si128(isCr, 1), _mm_srli_si128(previousCr, 15));
+      broken = _mm_or_si128(broken, _mm_xor_si128(_mm_cmpeq_epi8(block, lf), afterCr));
+      broken = _mm_or_si128(broken, stopBytes(block));
+      previousCr = isCr;
+    }
+    if (_mm_movemask_epi8(broken) != 0) break;
+  }
+  return plain;
 }
 
 // All four control bytes are below 0x1B and almost no text is, so blocks
