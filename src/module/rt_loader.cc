@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include "base/exit_status.h"
 
@@ -49,12 +48,19 @@ std::optional<RtModule> loadCandidate(const std::string& path, std::string& reas
   std::exit(kExitSupportMissing);
 }
 
-/// Asks for the module's directory; nothing at the end of input.
+/// Asks for the module's directory; nothing at the end of input. Plain
+/// stdio: the stream library's locale support would more than double the
+/// size of a static kelvato1.
 std::optional<std::string> askForDirectory() {
-  std::cout << "kelvato1: " << kModuleFileName
-            << " not found. Directory that holds it: " << std::flush;
+  std::printf("kelvato1: %s not found. Directory that holds it: ", kModuleFileName);
+  std::fflush(stdout);
   std::string line;
-  if (!std::getline(std::cin, line)) return std::nullopt;
+  for (int byte; (byte = std::getchar()) != EOF;) {
+    if (byte == '\n') return line;
+    line += static_cast<char>(byte);
+  }
+  // A last line without its end still counts.
+  if (line.empty()) return std::nullopt;
   return line;
 }
 
@@ -117,7 +123,7 @@ RtModule loadRtModuleOrExit() {
   while (!search.found && interactive) {
     std::optional<std::string> directory = askForDirectory();
     if (!directory) {
-      std::cout << '\n';
+      std::putchar('\n');
       break;
     }
     search = findModule({*directory});
