@@ -17,7 +17,7 @@ namespace kelvato {
 namespace {
 
 /// Copies the list into the backup, counting its entries.
-class CountPass : public LineVisitor {
+class CountPass final : public LineVisitor {
  public:
   CountPass(TextOutput& backup, AreaCounts& counts) : backup_(backup), counts_(counts) {}
 
@@ -43,7 +43,7 @@ class CountPass : public LineVisitor {
 };
 
 /// Writes the header and every line of the backup from its first entry on.
-class RewritePass : public LineVisitor {
+class RewritePass final : public LineVisitor {
  public:
   RewritePass(TextOutput& list, std::array<std::string, kHeaderLines> header)
       : list_(list), header_(std::move(header)) {}
