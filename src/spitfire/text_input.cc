@@ -16,11 +16,9 @@ TextInput::TextInput(Host& host, std::string_view dosPath) : file_(host.openForR
 bool TextInput::atEnd() {
   if (ended_) return true;
   // The usual case: the last line's ending is all taken and text follows.
-  if (!pendingLf_ && next_ < end_ && buffer_[next_] != kNul && buffer_[next_] != kCtrlZ) {
-    return false;
-  }
+  if (!pendingLf_ && next_ < end_ && buffer_[next_] != kCtrlZ) return false;
   takeEndingLf();
-  ended_ = !skipNuls() || buffer_[next_] == kCtrlZ;
+  ended_ = !byteAtHand() || buffer_[next_] == kCtrlZ;
   return ended_;
 }
 
@@ -46,11 +44,16 @@ std::string_view TextInput::readLine() {
     const char byte = buffer_[next_];
     if (byte == kCtrlZ) break;
     ++next_;
-    if (byte == kNul) continue;  // dropped, as if it were not there
+    if (byte == kNul) {
+      // Dropped; it still stands between its neighbours, so a CR after
+      // LF NUL ends the line, and an LF after CR NUL is text.
+      afterTextLf = false;
+      continue;
+    }
     if (byte == kCr && !afterTextLf) {
       // The LF of CR LF is taken at once when it is at hand; past the
-      // buffer's end or behind NULs it is looked for when reading goes on.
-      if (next_ < end_ && buffer_[next_] != kNul) {
+      // buffer's end it is looked for when reading goes on.
+      if (next_ < end_) {
         next_ += buffer_[next_] == kLf;
       } else {
         pendingLf_ = true;
@@ -100,21 +103,12 @@ bool TextInput::fill() {
   return !physicalEnd_;
 }
 
-bool TextInput::skipNuls() {
-  for (;;) {
-    if (next_ == end_ && !fill()) return false;
-    const char* first = buffer_.data() + next_;
-    const char* last = buffer_.data() + end_;
-    const char* found = std::find_if(first, last, [](char byte) { return byte != kNul; });
-    next_ = static_cast<std::size_t>(found - buffer_.data());
-    if (found != last) return true;
-  }
-}
+bool TextInput::byteAtHand() { return next_ < end_ || fill(); }
 
 void TextInput::takeEndingLf() {
   if (!pendingLf_) return;
   pendingLf_ = false;
-  if (skipNuls() && buffer_[next_] == kLf) ++next_;
+  if (byteAtHand() && buffer_[next_] == kLf) ++next_;
 }
 
 }  // namespace kelvato

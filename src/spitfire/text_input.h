@@ -10,11 +10,12 @@
 namespace kelvato {
 
 /// A file list opened for reading, split into lines by the list rules: CR or
-/// CR LF ends a line, an LF not following an ending CR stays in the text (and
-/// so does a CR right after it), NUL bytes are dropped, Ctrl-Z or the end of
-/// the file ends the input. NULs are dropped before the other rules look at
-/// the bytes, so CR NUL LF is one line ending. Reads through a buffer, never a
-/// byte at a time.
+/// CR LF ends a line, an LF not right after an ending CR stays in the text (and
+/// so does a CR right after such an LF), NUL bytes are dropped, Ctrl-Z or the
+/// end of the file ends the input. A NUL is dropped where it stands, after
+/// the rules have looked at it as a byte: CR NUL LF is a line ending and an
+/// LF of the text, and a file holding only NULs reads as one empty line.
+/// Reads through a buffer, never a byte at a time.
 class TextInput {
  public:
   /// Opens `dosPath` for reading; raises Failure when it cannot.
@@ -54,8 +55,9 @@ class TextInput {
   bool readPlainLine(std::string_view& line);
   /// Refills the buffer with one host read; false at the physical end.
   bool fill();
-  /// Drops NUL bytes up to the next byte that counts; false at the physical end.
-  bool skipNuls();
+  /// Whether a byte is at hand at next_, refilling the buffer if need be;
+  /// false at the physical end.
+  bool byteAtHand();
   /// Consumes the LF that completes a CR ending, when it is the next byte.
   void takeEndingLf();
 

@@ -57,9 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"BareLfFileIsOneLine", "a\nb\nc\n", {"a\nb\nc\n"}},
                       SplitCase{"LfAfterEndingLfIsText", "A\r\n\nB\r\n", {"A", "\nB"}},
                       SplitCase{"CrAfterEndingLfEnds", "A\r\n\rB", {"A", "", "B"}},
-                      SplitCase{"NulDropped", "A\0B\r\n\0"s, {"AB"}},
-                      SplitCase{"NulInsideCrLfEnding", "A\r\0\nB"s, {"A", "B"}},
-                      SplitCase{"OnlyNuls", "\0\0\0"s, {}},
+                      SplitCase{"NulDropped", "A\0B\r\n"s, {"AB"}},
+                      SplitCase{"NulAfterTheLastEndingIsALine", "A\r\n\0"s, {"A", ""}},
+                      SplitCase{"LfAfterCrNulIsText", "A\r\0\nB"s, {"A", "\nB"}},
+                      SplitCase{"CrAfterLfNulEnds", "A\n\0\rB\r\n"s, {"A\n", "B"}},
+                      SplitCase{"OnlyNulsAreOneEmptyLine", "\0\0\0"s, {""}},
                       SplitCase{"CtrlZEndsInput",
                                 "ABC\r\n\x1A"
                                 "DEF\r\n",
@@ -69,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "CD",
                                 {"AB"}},
                       SplitCase{"CtrlZAfterCr", "AB\r\x1A", {"AB"}},
-                      SplitCase{"CtrlZAfterNul", "AB\r\n\0\x1A"s, {"AB"}},
+                      SplitCase{"CtrlZAfterNul", "AB\r\n\0\x1A"s, {"AB", ""}},
                       SplitCase{"CtrlZFirst",
                                 "\x1A"
                                 "ABC",

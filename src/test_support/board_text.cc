@@ -29,25 +29,27 @@ std::string areaRecord(std::string_view name, std::string_view path, int flag) {
 }
 
 std::vector<std::string> referenceLines(std::string_view bytes) {
-  std::string text;
-  for (char byte : bytes) {
-    if (byte != '\0') text += byte;
-  }
   std::vector<std::string> lines;
-  std::string line;
-  bool afterStrayLf = false;
-  for (std::size_t i = 0; i < text.size() && text[i] != '\x1A'; ++i) {
-    const char byte = text[i];
-    if (byte == '\r' && !afterStrayLf) {
-      lines.push_back(line);
-      line.clear();
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      continue;
+  std::size_t i = 0;
+  const auto atEnd = [&] { return i == bytes.size() || bytes[i] == '\x1A'; };
+  while (!atEnd()) {
+    std::string line;
+    bool afterStrayLf = false;
+    while (!atEnd()) {
+      const char byte = bytes[i++];
+      if (byte == '\0') {
+        afterStrayLf = false;
+        continue;
+      }
+      if (byte == '\r' && !afterStrayLf) {
+        if (i < bytes.size() && bytes[i] == '\n') ++i;
+        break;
+      }
+      line += byte;
+      afterStrayLf = byte == '\n';
     }
-    line += byte;
-    afterStrayLf = byte == '\n';
+    lines.push_back(line);
   }
-  if (!line.empty()) lines.push_back(line);
   return lines;
 }
 
