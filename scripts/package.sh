@@ -217,7 +217,7 @@ demo_run_installed() {
     head -2 "$board/FILES/AREA001/SFFILES.BBS" | grep -aq 'INSTALLED PACKAGE TEST' \
       || bad "/usr/bin/$program did not put the title in the header of area 1"
     [ -f "$board/FILES/AREA001/sffiles.bak" ] || bad "/usr/bin/$program wrote no backup of area 1"
-    [ -z "$(find "$board" -name '*.$$$')" ] || bad "/usr/bin/$program left a temporary"
+    [ -z "$(find "$board" -name '.*.kelvato-*')" ] || bad "/usr/bin/$program left a temporary"
   done
   # kelvato1 behaves exactly as kelvato2: the same lists and backups.
   if diff -r "$work/kelvato2-board" "$work/kelvato1-board" >/dev/null; then

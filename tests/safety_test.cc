@@ -118,7 +118,7 @@ class BigBoard {
   std::vector<std::string> temporaries() const {
     std::vector<std::string> found;
     for (const auto& [relative, bytes] : snapshot(board_.root())) {
-      if (fs::path(relative).extension() == ".$$$") found.push_back(relative);
+      if (relative.find(".kelvato-") != std::string::npos) found.push_back(relative);
     }
     return found;
   }
@@ -280,7 +280,9 @@ TEST(Limits, AFileSizeLimitFailsTheWriteAndKeepsTheList) {
   EXPECT_NE(run.output().find("A critical ERROR has occured."), std::string::npos) << run.output();
   EXPECT_NE(run.errors().find("write: File too large"), std::string::npos) << run.errors();
   EXPECT_EQ(small.board.read("FILES/SFFILES.BBS"), list);
-  EXPECT_FALSE(small.board.exists("FILES/SFFILES.$$$"));
+  for (const auto& entry : fs::directory_iterator(small.board.root() / "FILES")) {
+    EXPECT_EQ(entry.path().filename().string().find(".kelvato-"), std::string::npos);
+  }
 }
 
 // Too few descriptors: the area is skipped with its screen, and the reason

@@ -5,13 +5,15 @@
 namespace kelvato {
 
 /// What tells one state of a file from another: which file it is (volume and
-/// file number), its size and its last modification. Two equal stamps mean
-/// nobody wrote the file in between, as far as the host can tell.
+/// file number), its size, its last modification and its last change. A
+/// writer can set the modification time back, never the change time, so two
+/// equal stamps mean nobody wrote the file in between.
 struct FileStamp {
   std::uint64_t volume = 0;
   std::uint64_t file = 0;
   std::uint64_t size = 0;
   std::int64_t modifiedNanos = 0;
+  std::int64_t changedNanos = 0;
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 

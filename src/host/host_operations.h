@@ -84,7 +84,25 @@
   X(Host, StopRequest, pendingStop, (), ())                                                     \
   /* Writes `line` and a line end to the error stream, for logs and cron                        \
      mail; never to the console. */                                                             \
-  X(Host, void, reportProblem, (std::string_view line), (line))
+  X(Host, void, reportProblem, (std::string_view line), (line))                                \
+  /* For a target commit() refused: writes what was written into the target                     \
+     where it stands. The new content is first marked ready under a name of                     \
+     its own, flushed; then, when the target still has the stamp `*expected`,                   \
+     the target is emptied, written and flushed, and the mark removed. A kill                   \
+     at any moment leaves the target whole or the mark, which                                   \
+     finishInterruptedRewrite completes. A failure once the target has been                     \
+     emptied puts the bytes of `restoreFrom` back first (and drops the mark                     \
+     when that worked). */                                                                      \
+  X(ReplacementFile, ReplaceOutcome, commitInPlace,                                             \
+    (const FileStamp* expected, std::string_view restoreFrom), (expected, restoreFrom))         \
+  /* Completes the in-place rewrite of `dosPath` that an interrupted run left:                  \
+     when the runner's ready mark stands beside the file, its bytes are written                 \
+     over the file, flushed, and the mark removed. True when there was one. */                  \
+  X(Host, bool, finishInterruptedRewrite, (std::string_view dosPath), (dosPath))                \
+  /* The oldest notice the host holds for the operator about something it                      \
+     could not do as asked but went on without (a permission it could not                      \
+     give, a lease it cannot take), taken out; empty when none is left. */                      \
+  X(Host, std::string, nextNotice, (), ())
 // clang-format on
 
 // Keeps the entries of one interface: KELVATO_IF(Interface, Wanted, text...)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kelvato {
 
@@ -15,6 +16,7 @@ struct AreaCounts {
 /// failure takes.
 enum class AreaStage {
   kStarting,     // working out the list's paths
+  kFinishing,    // completing a rewrite an interrupted run left
   kOpeningList,  // opening the list for reading
   kBackingUp,    // counting the list into its backup
   kRewriting,    // writing the list anew from the backup
@@ -26,9 +28,10 @@ enum class AreaStage {
 struct AreaReport {
   AreaCounts counts;
   AreaStage stage = AreaStage::kStarting;
-  /// Set when the list was left as it was for a reason worth telling the
-  /// operator (it changed while it was processed).
-  std::string notice;
+  /// What is worth telling the operator of this area although it went on
+  /// (the list changed while it was processed, an interrupted rewrite was
+  /// completed first), in order.
+  std::vector<std::string> notices;
 };
 
 }  // namespace kelvato

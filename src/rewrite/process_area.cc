@@ -5,7 +5,6 @@
 #include "base/failure.h"
 #include "rewrite/file_list_paths.h"
 #include "rewrite/header_block.h"
-#include "rewrite/restore_list.h"
 #include "screens/progress_line.h"
 #include "spitfire/file_entry.h"
 #include "spitfire/line_copier.h"
@@ -87,34 +86,11 @@ std::string changedNotice(const FileListPaths& paths) {
   return paths.list + ": changed while it was processed; left as it now is";
 }
 
-/// The list rewritten where it stands, for a list the host cannot replace
-/// (other hard links to it): emptied and written again from the backup,
-/// which is whole and flushed by now. A failure once it has been emptied
-/// puts the backup's bytes back first.
-void rewriteInPlace(Host& host, const FileListPaths& paths, const FileStamp& stamp,
-                    const std::array<std::string, kHeaderLines>& header, AreaReport& report) {
-  if (!(TextInput(host, paths.list).stamp() == stamp)) {
-    report.notice = changedNotice(paths);
-    return;
-  }
-  bool listEmptied = false;
-  try {
-    TextInput backup(host, paths.backup);
-    TextOutput list(host, paths.list);
-    listEmptied = true;
-    RewritePass pass(list, header);
-    copyLines(host, backup, pass);
-    list.close();
-    backup.close();
-  } catch (...) {
-    // Both channels are closed by now.
-    if (listEmptied) restoreList(host, paths.backup, paths.list);
-    throw;
-  }
-}
-
 /// Writes the new list beside the old one and puts it in its place, when
-/// the old one is still what was counted.
+/// the old one is still what was counted. Where the host cannot put it in
+/// place (other hard links to the list, a rename the system refuses, an
+/// owner it cannot give), it is written into the list where it stands,
+/// from the complete new content and in a way a kill cannot break.
 void rewriteList(Host& host, const FileListPaths& paths, const FileStamp& stamp,
                  const std::array<std::string, kHeaderLines>& header, AreaReport& report) {
   TextInput backup(host, paths.backup);
@@ -124,16 +100,9 @@ void rewriteList(Host& host, const FileListPaths& paths, const FileStamp& stamp,
   backup.close();
   // No entry after all (the backup is not what was counted): keep the list.
   if (!pass.found) return;
-  switch (list.commit(&stamp)) {
-    case ReplaceOutcome::kReplaced:
-      return;
-    case ReplaceOutcome::kTargetChanged:
-      report.notice = changedNotice(paths);
-      return;
-    case ReplaceOutcome::kRefused:
-      rewriteInPlace(host, paths, stamp, header, report);
-      return;
-  }
+  ReplaceOutcome outcome = list.commit(&stamp);
+  if (outcome == ReplaceOutcome::kRefused) outcome = list.commitInPlace(&stamp, paths.backup);
+  if (outcome == ReplaceOutcome::kTargetChanged) report.notices.push_back(changedNotice(paths));
 }
 
 }  // namespace
@@ -144,6 +113,13 @@ void processArea(Host& host, Console& console, const AreaRecord& record, float a
   report.stage = AreaStage::kStarting;
   const FileListPaths paths = fileListPaths(record, host.environment("SFPATH"), areaNumber);
 
+  // A list an interrupted run was writing in place may be short: it is
+  // finished from its complete new content before it is counted, so its
+  // backup is never made from a part.
+  report.stage = AreaStage::kFinishing;
+  if (host.finishInterruptedRewrite(paths.list)) {
+    report.notices.push_back(paths.list + ": finished the rewrite an interrupted run had begun");
+  }
   report.stage = AreaStage::kOpeningList;
   TextInput list(host, paths.list);
   report.stage = AreaStage::kBackingUp;

@@ -81,7 +81,7 @@ TEST_F(ProcessAreaTest, BacksUpCountsAndRewritesUnderAHeader) {
   EXPECT_EQ(report.stage, AreaStage::kDone);
   EXPECT_EQ(report.counts.areaFiles, 2);
   EXPECT_EQ(report.counts.areaBytes, 12345 + 1234567);
-  EXPECT_EQ(report.notice, "");
+  EXPECT_EQ(report.notices, std::vector<std::string>());
   EXPECT_EQ(file(kBackup), original);
   EXPECT_EQ(file(kList),
             header("MY BBS", 3, "Utilities", 2, 1246912) + crlfLines({kBig, kMore, kHuge}));
@@ -203,7 +203,7 @@ TEST_F(ProcessAreaTest, TheListIsReplacedAtOnceNeverWrittenInPlace) {
   for (std::size_t i = 0; i < host.operationLog.size(); ++i) {
     if (host.operationPaths[i] != kList) continue;
     const std::string& what = host.operationLog[i];
-    EXPECT_TRUE(what == "openForReading" || what == "read" || what == "stamp" || what == "close" ||
+    EXPECT_TRUE(what == "finishInterruptedRewrite" || what == "openForReading" || what == "read" || what == "stamp" || what == "close" ||
                 what == "createReplacement" || what == "commit" || what == "syncDirectory")
         << what;
   }
@@ -227,8 +227,9 @@ TEST_F(ProcessAreaTest, AListChangedMeanwhileIsLeftAsItNowIs) {
     const Outcome outcome = processOn(board);
     EXPECT_FALSE(outcome.failure) << when;
     EXPECT_EQ(board.files[std::string(kList)], appended) << when;
-    EXPECT_EQ(outcome.report.notice,
-              std::string(kList) + ": changed while it was processed; left as it now is")
+    EXPECT_EQ(outcome.report.notices,
+              std::vector<std::string>{std::string(kList) +
+                                       ": changed while it was processed; left as it now is"})
         << when;
     EXPECT_FALSE(board.files.count(FakeHost::temporaryPathFor(kList))) << when;
   }
@@ -268,7 +269,30 @@ TEST_F(ProcessAreaTest, AListThatCannotBeReplacedIsRewrittenInPlace) {
     const std::string& list = faulty.files[std::string(kList)];
     EXPECT_TRUE(list == original || list == rewritten) << "operation " << k;
     EXPECT_EQ(faulty.openFiles, 0) << k;
+    // The next run finishes the job whatever was left, from a whole list.
+    faulty.failAtOperation = 0;
+    EXPECT_FALSE(processOn(faulty).failure) << k;
+    EXPECT_EQ(faulty.files[std::string(kList)], rewritten) << k;
+    EXPECT_FALSE(faulty.files.count(FakeHost::readyPathFor(kList))) << k;
   }
+}
+
+// A run that stopped while it wrote a list in place, its new content marked
+// ready: the next run writes that first, says so, and counts the whole list.
+TEST_F(ProcessAreaTest, AnInterruptedInPlaceRewriteIsFinishedBeforeTheCount) {
+  const std::string rewritten = header("T", 1, "Utilities", 1, 12345) + crlfLines({kBig, kMore});
+  FakeHost board;
+  board.files[std::string(kList)] = rewritten.substr(0, 100);  // cut short by a kill
+  board.files[FakeHost::readyPathFor(kList)] = rewritten;
+  board.files[std::string(kBackup)] = crlfLines({"banner", kBig, kMore});
+  const Outcome outcome = processOn(board);
+  EXPECT_FALSE(outcome.failure);
+  EXPECT_EQ(board.files[std::string(kList)], rewritten);
+  EXPECT_EQ(board.files[std::string(kBackup)], rewritten);
+  EXPECT_FALSE(board.files.count(FakeHost::readyPathFor(kList)));
+  EXPECT_EQ(outcome.report.notices,
+            std::vector<std::string>{std::string(kList) +
+                                     ": finished the rewrite an interrupted run had begun"});
 }
 
 // Whatever operation fails, the list holds its original or its rewritten

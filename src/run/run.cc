@@ -68,6 +68,7 @@ class Run {
   Continuation takeRoute(ErrorRoute route, const Failure& failure,
                          std::optional<InArea> area = std::nullopt);
   Continuation processNextArea(const AreaRecord& record);
+  void reportNotices(const AreaReport& report);
   void addAreaToTotals();
 
   Host& host_;
@@ -131,6 +132,19 @@ std::optional<int> Run::start() {
   return std::nullopt;
 }
 
+/// Passes on what the area and the host have to tell, in the order it happened.
+void Run::reportNotices(const AreaReport& report) {
+  const float number = state_.totals.areaNumber;
+  for (const std::string& notice : report.notices) log_.report(notice, number);
+  try {
+    for (std::string notice = host_.nextNotice(); !notice.empty(); notice = host_.nextNotice()) {
+      log_.report(notice, number);
+    }
+  } catch (const Failure&) {
+    // A notice that cannot be had is one fewer line; the run goes on.
+  }
+}
+
 Continuation Run::processNextArea(const AreaRecord& record) {
   state_.totals.areaNumber += 1;
   AreaReport report;
@@ -138,11 +152,12 @@ Continuation Run::processNextArea(const AreaRecord& record) {
     processArea(host_, console_, record, state_.totals.areaNumber, title_, report);
   } catch (const Failure& failure) {
     state_.counts = report.counts;
+    reportNotices(report);
     return takeRoute(routeFor(report.stage), failure,
                      InArea{state_.totals.areaNumber, record.name});
   }
   state_.counts = report.counts;
-  if (!report.notice.empty()) log_.report(report.notice, state_.totals.areaNumber);
+  reportNotices(report);
   return kNextArea;
 }
 

@@ -84,4 +84,10 @@ ReplaceOutcome ReplacementOutput::commit(const FileStamp* expected) {
   return replacement_->commit(expected);
 }
 
+ReplaceOutcome ReplacementOutput::commitInPlace(const FileStamp* expected,
+                                                std::string_view restoreFrom) {
+  close();
+  return replacement_->commitInPlace(expected, restoreFrom);
+}
+
 }  // namespace kelvato

@@ -52,6 +52,10 @@ class ReplacementOutput : public TextOutput {
   /// still has the stamp `*expected` (no check when null).
   ReplaceOutcome commit(const FileStamp* expected);
 
+  /// After commit() was refused: writes the new content into the file where
+  /// it stands (see ReplacementFile::commitInPlace).
+  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom);
+
  private:
   explicit ReplacementOutput(std::unique_ptr<ReplacementFile> file);
   ReplacementOutput(ReplacementFile* replacement, std::unique_ptr<ReplacementFile>&& file);

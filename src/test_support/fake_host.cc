@@ -102,15 +102,41 @@ class FakeReplacement : public FakeFileOf<ReplacementFile> {
   ReplaceOutcome commit(const FileStamp* expected) override {
     close();
     host_.operation("commit", target_);
+    // Refused, the new content stays for commitInPlace.
+    if (host_.unreplaceable.count(target_)) return ReplaceOutcome::kRefused;
     settled_ = true;
-    if (host_.unreplaceable.count(target_)) return drop(ReplaceOutcome::kRefused);
-    if (expected != nullptr &&
-        (!host_.files.count(target_) || !(host_.stampOf(target_) == *expected))) {
-      return drop(ReplaceOutcome::kTargetChanged);
-    }
+    if (!host_.stillIs(target_, expected)) return drop(ReplaceOutcome::kTargetChanged);
     host_.renameFile(path_, target_);
     host_.operation("syncDirectory", target_);
     host_.noteDirectorySynced();
+    return ReplaceOutcome::kReplaced;
+  }
+
+  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom) override {
+    close();
+    host_.operation("markReady", target_);
+    const std::string ready = FakeHost::readyPathFor(target_);
+    host_.renameFile(path_, ready);
+    settled_ = true;
+    host_.operation("syncDirectory", ready);
+    host_.noteDirectorySynced();
+    if (!host_.stillIs(target_, expected)) {
+      host_.removeFile(ready);
+      return ReplaceOutcome::kTargetChanged;
+    }
+    try {
+      host_.writeOver(target_, ready);
+    } catch (const Failure&) {
+      try {
+        host_.writeOver(target_, std::string(restoreFrom));
+        host_.removeFile(ready);
+      } catch (const Failure&) {
+        // The mark stays: the next run finishes the new list.
+      }
+      throw;
+    }
+    host_.operation("removeReady", ready);
+    host_.removeFile(ready);
     return ReplaceOutcome::kReplaced;
   }
 
@@ -212,6 +238,48 @@ std::unique_ptr<ReplacementFile> FakeHost::createReplacement(std::string_view do
   return std::make_unique<FakeReplacement>(*this, std::move(target));
 }
 
+bool FakeHost::finishInterruptedRewrite(std::string_view dosPath) {
+  operation("finishInterruptedRewrite", dosPath);
+  const std::string path(dosPath);
+  const std::string ready = readyPathFor(path);
+  if (!files.count(ready) || !files.count(path)) return false;
+  writeOver(path, ready);
+  operation("removeReady", ready);
+  removeFile(ready);
+  return true;
+}
+
+std::string FakeHost::nextNotice() {
+  if (notices.empty()) return {};
+  std::string notice = std::move(notices.front());
+  notices.pop_front();
+  return notice;
+}
+
+bool FakeHost::stillIs(const std::string& path, const FileStamp* expected) const {
+  return expected == nullptr || (files.count(path) && stampOf(path) == *expected);
+}
+
+void FakeHost::writeOver(const std::string& path, const std::string& from) {
+  operation("createForWriting", path);
+  if (unopenable.count(path)) raiseFailure(FailureKind::kIo, path + ": Permission denied");
+  noteCreated(path);
+  const std::string content = files[from];
+  files[path].clear();
+  operation("write", path);
+  const std::size_t fits = roomFor(content.size());
+  files[path] = content.substr(0, fits);
+  bytesWritten += static_cast<long>(fits);
+  notePeak();
+  if (fits < content.size()) raiseFailure(FailureKind::kIo, path + ": No space left on device");
+  operation("sync", path);
+  noteSynced(path);
+}
+
+std::string FakeHost::readyPathFor(std::string_view dosPath) {
+  return std::string(dosPath) + ".READY";
+}
+
 std::string FakeHost::temporaryPathFor(std::string_view dosPath) {
   const std::size_t name = dosPath.find_last_of("\\/:") + 1;  // npos + 1 = 0
   const std::size_t dot = dosPath.find('.', name);
@@ -221,8 +289,8 @@ std::string FakeHost::temporaryPathFor(std::string_view dosPath) {
 FileStamp FakeHost::stampOf(const std::string& path) const {
   auto file = files.find(path);
   if (file == files.end()) return {};
-  return {1, std::hash<std::string>{}(path), file->second.size(),
-          static_cast<std::int64_t>(std::hash<std::string>{}(file->second))};
+  const auto content = static_cast<std::int64_t>(std::hash<std::string>{}(file->second));
+  return {1, std::hash<std::string>{}(path), file->second.size(), content, content};
 }
 
 void FakeHost::renameFile(const std::string& from, const std::string& to) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -91,9 +92,18 @@ class FakeHost : public Host {
   void sleepFor(double seconds) override;
   StopRequest pendingStop() override { return stop; }
   void reportProblem(std::string_view line) override { problems.emplace_back(line); }
+  bool finishInterruptedRewrite(std::string_view dosPath) override;
+  std::string nextNotice() override;
 
   /// The name a replacement of `dosPath` is written under: its extension becomes "$$$".
   static std::string temporaryPathFor(std::string_view dosPath);
+  /// The name an in-place rewrite of `dosPath` marks its new content with.
+  static std::string readyPathFor(std::string_view dosPath);
+  /// Whether the file at `path` still has the stamp `*expected` (true when null).
+  bool stillIs(const std::string& path, const FileStamp* expected) const;
+  /// Empties the file at `path` and writes the bytes of `from` into it,
+  /// flushed, as an in-place rewrite does.
+  void writeOver(const std::string& path, const std::string& from);
   /// The stamp of the file at `path` as it is now.
   FileStamp stampOf(const std::string& path) const;
   /// Moves the file at `from` over `to`, as a rename does.
@@ -130,6 +140,7 @@ class FakeHost : public Host {
   std::vector<ToneLog> tones;
   StopRequest stop = StopRequest::kNone;
   std::vector<std::string> problems;    // the lines written to the error stream
+  std::deque<std::string> notices;      // what nextNotice hands out, oldest first
   std::set<std::string> unreplaceable;  // targets whose replacement the host refuses
   bool boardLockedElsewhere = false;    // every tryLock finds the lock taken
 

@@ -26,7 +26,7 @@ std::string readAll(HostFile& file) {
 class PosixFileTest : public ::testing::Test {
  protected:
   FileNames names(const std::string& dos, const std::string& relative) {
-    return {dos, scratch_ / relative};
+    return {dos, scratch_ / relative, ""};
   }
   /// The start of a failure's message about `dos` at `relative`.
   std::string about(const std::string& dos, const std::string& relative) {
@@ -48,7 +48,7 @@ TEST_F(PosixFileTest, OpensThatFailNameTheDosPathAndTheReason) {
                         about("C:\\MISSING.BBS", "MISSING.BBS") + "open: No such file or directory",
                         [&] { openPosixFileForReading(names("C:\\MISSING.BBS", "MISSING.BBS")); }));
   EXPECT_TRUE(failsWith(FailureKind::kIo, "Q:\\X: open: No such file or directory", [&] {
-    openPosixFileForReading({"Q:\\X", std::nullopt});
+    openPosixFileForReading({"Q:\\X", std::nullopt, ""});
   }));
   EXPECT_TRUE(failsWith(FailureKind::kIo, about("C:\\AREA", "AREA") + "open: Is a directory",
                         [&] { openPosixFileForReading(names("C:\\AREA", "AREA")); }));
@@ -106,113 +106,6 @@ TEST_F(PosixFileTest, UseAfterCloseFails) {
                         [&] { in->read(&c, 1); }));
 }
 
-/// Writes `content` as the replacement of `relative` and commits it.
-ReplaceOutcome replace(const FileNames& target, const FileNames& model, ReplaceTarget kind,
-                       const std::string& content, const FileStamp* expected = nullptr) {
-  auto out = createPosixReplacement(target, model, kind);
-  out->write(content.data(), content.size());
-  out->sync();
-  return out->commit(expected);
-}
-
-TEST_F(PosixFileTest, AReplacementLeavesTheTargetAloneUntilCommitted) {
-  scratch_.writeFile("LIST.BBS", "old");
-  {
-    auto out = createPosixReplacement(names("LIST.BBS", "LIST.BBS"), names("LIST.BBS", "LIST.BBS"),
-                                      ReplaceTarget::kList);
-    out->write("new", 3);
-    EXPECT_EQ(scratch_.readFile("LIST.BBS"), "old");
-    EXPECT_EQ(scratch_.readFile("LIST.$$$"), "new") << "written beside it";
-  }  // dropped uncommitted
-  EXPECT_EQ(scratch_.readFile("LIST.BBS"), "old");
-  EXPECT_FALSE(std::filesystem::exists(scratch_ / "LIST.$$$"));
-  EXPECT_EQ(replace(names("LIST.BBS", "LIST.BBS"), names("LIST.BBS", "LIST.BBS"),
-                    ReplaceTarget::kList, "new"),
-            ReplaceOutcome::kReplaced);
-  EXPECT_EQ(scratch_.readFile("LIST.BBS"), "new");
-  EXPECT_FALSE(std::filesystem::exists(scratch_ / "LIST.$$$"));
-}
-
-TEST_F(PosixFileTest, AReplacementTakesTheModelsModeAndReplacesALeftoverTemporary) {
-  scratch_.writeFile("LIST.BBS", "list");
-  ASSERT_EQ(chmod((scratch_ / "LIST.BBS").c_str(), 0600), 0);
-  // Left by a killed run, and a link planted in its place: neither is written through.
-  scratch_.writeFile("victim", "keep me");
-  ASSERT_EQ(symlink((scratch_ / "victim").c_str(), (scratch_ / "LIST.$$$").c_str()), 0);
-  EXPECT_EQ(replace(names("LIST.BAK", "LIST.BAK"), names("LIST.BBS", "LIST.BBS"),
-                    ReplaceTarget::kBackup, "copy"),
-            ReplaceOutcome::kReplaced);
-  EXPECT_EQ(statOf("LIST.BAK").st_mode & 07777, 0600u) << "as private as the list";
-  EXPECT_EQ(scratch_.readFile("victim"), "keep me");
-}
-
-// As root the replacement keeps the list's owner and group too, so a list
-// of the board's user does not become root's after a run from cron.
-TEST_F(PosixFileTest, AReplacementTakesTheModelsOwnerWhereTheRunnerMay) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
-  scratch_.writeFile("LIST.BBS", "list");
-  ASSERT_EQ(chown((scratch_ / "LIST.BBS").c_str(), 1234, 5678), 0);
-  for (ReplaceTarget kind : {ReplaceTarget::kList, ReplaceTarget::kBackup}) {
-    const std::string target = kind == ReplaceTarget::kList ? "LIST.BBS" : "LIST.BAK";
-    EXPECT_EQ(replace(names(target, target), names("LIST.BBS", "LIST.BBS"), kind, "x"),
-              ReplaceOutcome::kReplaced);
-    EXPECT_EQ(statOf(target).st_uid, 1234u) << target;
-    EXPECT_EQ(statOf(target).st_gid, 5678u) << target;
-  }
-}
-
-TEST_F(PosixFileTest, ABackupReplacesALinkAtItsNameNeverFollowsIt) {
-  scratch_.writeFile("LIST.BBS", "list");
-  scratch_.writeFile("elsewhere", "precious");
-  ASSERT_EQ(symlink((scratch_ / "elsewhere").c_str(), (scratch_ / "LIST.BAK").c_str()), 0);
-  ASSERT_EQ(symlink((scratch_ / "nowhere").c_str(), (scratch_ / "DANGLE.BAK").c_str()), 0);
-  for (const char* backup : {"LIST.BAK", "DANGLE.BAK"}) {
-    EXPECT_EQ(replace(names(backup, backup), names("LIST.BBS", "LIST.BBS"), ReplaceTarget::kBackup,
-                      "list"),
-              ReplaceOutcome::kReplaced);
-    EXPECT_TRUE(S_ISREG(statOf(backup).st_mode)) << backup << " is a file of its own now";
-    EXPECT_EQ(scratch_.readFile(backup), "list");
-  }
-  EXPECT_EQ(scratch_.readFile("elsewhere"), "precious");
-  EXPECT_FALSE(std::filesystem::exists(scratch_ / "nowhere"));
-}
-
-TEST_F(PosixFileTest, AListThatIsALinkIsReplacedWhereItPointsAndTheLinkKept) {
-  scratch_.makeDirectory("real");
-  scratch_.writeFile("real/FILES.TXT", "old");
-  ASSERT_EQ(symlink((scratch_ / "real/FILES.TXT").c_str(), (scratch_ / "SFFILES.BBS").c_str()), 0);
-  EXPECT_EQ(replace(names("SFFILES.BBS", "SFFILES.BBS"), names("SFFILES.BBS", "SFFILES.BBS"),
-                    ReplaceTarget::kList, "new"),
-            ReplaceOutcome::kReplaced);
-  EXPECT_TRUE(S_ISLNK(statOf("SFFILES.BBS").st_mode));
-  EXPECT_EQ(scratch_.readFile("real/FILES.TXT"), "new");
-  EXPECT_FALSE(std::filesystem::exists(scratch_ / "real/FILES.$$$"));
-}
-
-TEST_F(PosixFileTest, AListWithOtherHardLinksIsNotReplaced) {
-  scratch_.writeFile("SFFILES.BBS", "old");
-  ASSERT_EQ(link((scratch_ / "SFFILES.BBS").c_str(), (scratch_ / "OTHER.BBS").c_str()), 0);
-  EXPECT_EQ(replace(names("SFFILES.BBS", "SFFILES.BBS"), names("SFFILES.BBS", "SFFILES.BBS"),
-                    ReplaceTarget::kList, "new"),
-            ReplaceOutcome::kRefused);
-  EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), "old");
-  EXPECT_FALSE(std::filesystem::exists(scratch_ / "SFFILES.$$$"));
-}
-
-TEST_F(PosixFileTest, ACommitChecksTheTargetIsStillWhatWasRead) {
-  scratch_.writeFile("SFFILES.BBS", "old");
-  auto in = openPosixFileForReading(names("SFFILES.BBS", "SFFILES.BBS"));
-  const FileStamp before = in->stamp();
-  EXPECT_EQ(before, in->stamp());
-  in->close();
-  scratch_.writeFile("SFFILES.BBS", "old, and an upload");
-  EXPECT_EQ(replace(names("SFFILES.BBS", "SFFILES.BBS"), names("SFFILES.BBS", "SFFILES.BBS"),
-                    ReplaceTarget::kList, "new", &before),
-            ReplaceOutcome::kTargetChanged);
-  EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), "old, and an upload");
-  EXPECT_FALSE(std::filesystem::exists(scratch_ / "SFFILES.$$$"));
-}
-
 TEST_F(PosixFileTest, OneLockHolderAtATimeReadersNeverKeptOut) {
   scratch_.writeFile("SFFAREA.DAT", "records");
   auto first = openPosixFileForReading(names("SFFAREA.DAT", "SFFAREA.DAT"));
@@ -222,13 +115,6 @@ TEST_F(PosixFileTest, OneLockHolderAtATimeReadersNeverKeptOut) {
   EXPECT_EQ(readAll(*second), "records");
   first->close();
   EXPECT_TRUE(second->tryLock()) << "closing gives the lock up";
-}
-
-TEST(TemporaryName, TheExtensionBecomesDollars) {
-  EXPECT_EQ(temporaryNameFor("SFFILES.BBS"), "SFFILES.$$$");
-  EXPECT_EQ(temporaryNameFor("sffiles.bak"), "sffiles.$$$");
-  EXPECT_EQ(temporaryNameFor("SFFILES.12"), "SFFILES.$$$");
-  EXPECT_EQ(temporaryNameFor("NOEXT"), "NOEXT.$$$");
 }
 
 }  // namespace

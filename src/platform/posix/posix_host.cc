@@ -21,6 +21,7 @@
 #include "platform/posix/pc_speaker.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file.h"
+#include "platform/posix/posix_replacement.h"
 #include "platform/posix/signals.h"
 
 namespace kelvato {
@@ -90,8 +91,16 @@ class PosixHost : public Host {
   std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath,
                                                      std::string_view permissionsFrom,
                                                      ReplaceTarget target) override {
-    return createPosixReplacement(names(dosPath), names(permissionsFrom), target);
+    return createPosixReplacement(
+        names(dosPath), names(permissionsFrom), target,
+        [this](std::string_view path) { return names(path); }, notices_);
   }
+
+  bool finishInterruptedRewrite(std::string_view dosPath) override {
+    return finishPosixInterruptedRewrite(names(dosPath));
+  }
+
+  std::string nextNotice() override { return notices_.next(); }
 
   std::string environment(std::string_view name) override {
     // A name getenv cannot be asked about exactly is absent.
@@ -116,7 +125,7 @@ class PosixHost : public Host {
 
  private:
   FileNames names(std::string_view dosPath) const {
-    return {std::string(dosPath), translateDosPath(dosPath, lookups_)};
+    return {std::string(dosPath), translateDosPath(dosPath, lookups_), ""};
   }
 
   std::string commandLine_;
@@ -124,6 +133,7 @@ class PosixHost : public Host {
   std::unique_ptr<Terminal> terminal_;
   AnsiTerminal* bellTerminal_ = nullptr;  // the terminal when it can ring a bell
   std::unique_ptr<PcSpeaker> speaker_;
+  HostNotices notices_;
 };
 
 void PosixHost::startTone(double hertz, double seconds) {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "platform/posix/file_names.h"
+
+namespace kelvato {
+
+/// Flushes descriptor `fd` to stable storage; 0 or the errno. A file system
+/// that cannot sync a descriptor at all (EINVAL) has nothing more to make
+/// durable.
+int syncError(int fd);
+
+/// Makes the entries of the directory that holds `hostPath` durable; a
+/// failure names `names`.
+void syncDirectoryOf(const FileNames& names, const std::string& hostPath);
+
+}  // namespace kelvato

@@ -1,0 +1,65 @@
+#include "platform/posix/file_names.h"
+
+#include <cerrno>
+
+#include "base/failure.h"
+#include "platform/posix/descriptor_io.h"
+
+namespace kelvato {
+
+namespace {
+
+std::string shown(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\0') {
+      out += "\\0";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string describe(const FileNames& names) {
+  std::string text = names.role.empty() ? std::string() : names.role + " ";
+  text += shown(names.dos);
+  if (names.host) text += " (" + shown(*names.host) + ")";
+  return text;
+}
+
+void raiseIo(const FileNames& names, std::string_view operation, std::string_view reason) {
+  raiseFailure(FailureKind::kIo,
+               describe(names) + ": " + std::string(operation) + ": " + std::string(reason));
+}
+
+void raiseErrno(const FileNames& names, std::string_view operation, int error) {
+  raiseIo(names, operation, systemReason(error));
+}
+
+const std::string& requireHostPath(const FileNames& names) {
+  if (!names.host) raiseErrno(names, "open", ENOENT);
+  return *names.host;
+}
+
+std::string parentDirectory(const std::string& hostPath) {
+  const std::size_t slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+std::string baseName(const std::string& hostPath) {
+  const std::size_t slash = hostPath.find_last_of('/');
+  return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+std::string siblingPath(const std::string& hostPath, const std::string& name) {
+  const std::size_t slash = hostPath.find_last_of('/');
+  return slash == std::string::npos ? name : hostPath.substr(0, slash + 1) + name;
+}
+
+}  // namespace kelvato

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvato {
+
+/// A file's two names: the DOS path the program used, and the host path it
+/// became (none when it names no host file: an unmapped drive, a NUL byte),
+/// and for a file the program writes on its way to another, the role it
+/// plays ("the backup", "the new list"). Failures name all of them:
+/// "<role> <dos> (<host>): <operation>: <reason>".
+struct FileNames {
+  std::string dos;
+  std::optional<std::string> host;
+  std::string role;
+};
+
+/// The names as failures show them; a NUL byte shows as "\0", never cuts.
+std::string describe(const FileNames& names);
+
+/// Raises Failure (kIo): "<names>: <operation>: <reason>".
+[[noreturn]] void raiseIo(const FileNames& names, std::string_view operation,
+                          std::string_view reason);
+/// The same with the system's reason for errno `error`.
+[[noreturn]] void raiseErrno(const FileNames& names, std::string_view operation, int error);
+
+/// The host path, or the failure of an open of a path that names no file.
+const std::string& requireHostPath(const FileNames& names);
+
+/// The directory part of a host path ("." for a bare name, "/" at the root).
+std::string parentDirectory(const std::string& hostPath);
+/// The last name of a host path.
+std::string baseName(const std::string& hostPath);
+/// `name` in the directory of `hostPath`.
+std::string siblingPath(const std::string& hostPath, const std::string& name);
+
+}  // namespace kelvato

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "host/host_file.h"
+#include "platform/posix/descriptor_io.h"
+#include "platform/posix/durability.h"
+#include "platform/posix/file_names.h"
+
+namespace kelvato {
+
+/// The stamp of a file from its status.
+inline FileStamp stampOf(const struct stat& info) {
+  constexpr std::int64_t kNanos = 1'000'000'000;
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::uint64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec) * kNanos + info.st_mtim.tv_nsec,
+          static_cast<std::int64_t>(info.st_ctim.tv_sec) * kNanos + info.st_ctim.tv_nsec};
+}
+
+/// Owns a descriptor while it is being checked, so every failure closes it.
+class PendingFd {
+ public:
+  explicit PendingFd(int fd) : fd_(fd) {}
+  PendingFd(const PendingFd&) = delete;
+  PendingFd& operator=(const PendingFd&) = delete;
+  ~PendingFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+/// An open file on a descriptor; `Base` is HostFile or ReplacementFile.
+template <class Base>
+class PosixFileOf : public Base {
+ public:
+  PosixFileOf(int fd, FileNames names, bool created)
+      : fd_(fd), names_(std::move(names)), created_(created) {}
+  PosixFileOf(const PosixFileOf&) = delete;
+  PosixFileOf& operator=(const PosixFileOf&) = delete;
+  ~PosixFileOf() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::size_t read(char* buffer, std::size_t size) override {
+    for (;;) {
+      const ssize_t got = ::read(openFd(), buffer, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) raiseErrno(names_, "read", errno);
+    }
+  }
+
+  std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t got =
+          ::pread(openFd(), buffer + done, size - done, static_cast<off_t>(offset + done));
+      if (got == 0) break;
+      if (got > 0) {
+        done += static_cast<std::size_t>(got);
+      } else if (errno != EINTR) {
+        raiseErrno(names_, "read", errno);
+      }
+    }
+    return done;
+  }
+
+  void write(const char* data, std::size_t size) override {
+    if (int error = writeAllToDescriptor(openFd(), std::string_view(data, size))) {
+      raiseErrno(names_, "write", error);
+    }
+  }
+
+  void sync() override {
+    if (int error = syncError(openFd())) raiseErrno(names_, "sync", error);
+  }
+
+  void syncEntry() override {
+    openFd();
+    if (created_) syncDirectoryOf(names_, *names_.host);
+  }
+
+  void close() override {
+    if (fd_ < 0) return;
+    // On Linux the descriptor is gone even when close reports EINTR.
+    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) raiseErrno(names_, "close", errno);
+  }
+
+  FileStamp stamp() override {
+    struct stat info {};
+    if (fstat(openFd(), &info) != 0) raiseErrno(names_, "stat", errno);
+    return stampOf(info);
+  }
+
+  bool tryLock() override {
+    for (;;) {
+      if (flock(openFd(), LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno == EWOULDBLOCK) return false;
+      if (errno != EINTR) raiseErrno(names_, "lock", errno);
+    }
+  }
+
+ protected:
+  int openFd() const {
+    if (fd_ < 0) raiseErrno(names_, "use", EBADF);
+    return fd_;
+  }
+
+  int fd_;
+  FileNames names_;
+  bool created_;
+};
+
+/// open(2), again after EINTR.
+inline int openRetryingEintr(const std::string& hostPath, int flags, mode_t mode = 0) {
+  for (;;) {
+    const int fd = ::open(hostPath.c_str(), flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+}  // namespace kelvato

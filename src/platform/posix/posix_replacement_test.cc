@@ -1,0 +1,291 @@
+#include "platform/posix/posix_replacement.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/failure.h"
+#include "platform/posix/posix_file.h"
+#include "platform/posix/temporary_names.h"
+#include "test_support/as_user.h"
+#include "test_support/fails_with.h"
+#include "test_support/scratch_directory.h"
+
+namespace kelvato {
+namespace {
+
+using support::kOrdinaryGroup;
+using support::kOrdinaryUser;
+using support::ScratchDirectory;
+
+class PosixReplacementTest : public ::testing::Test {
+ protected:
+  PosixReplacementTest() { chmod(scratch_.path().c_str(), 0777); }
+
+  FileNames names(const std::string& relative) { return {relative, scratch_ / relative, ""}; }
+  struct stat statOf(const std::string& relative) {
+    struct stat info {};
+    EXPECT_EQ(::lstat((scratch_ / relative).c_str(), &info), 0) << relative;
+    return info;
+  }
+  std::unique_ptr<ReplacementFile> start(const std::string& target, const std::string& model,
+                                         ReplaceTarget kind) {
+    return createPosixReplacement(
+        names(target), names(model), kind,
+        [this](std::string_view dos) { return names(std::string(dos)); }, notices_);
+  }
+  /// Writes `content` as the replacement of `target` and commits it.
+  ReplaceOutcome replace(const std::string& target, const std::string& content,
+                         ReplaceTarget kind = ReplaceTarget::kList,
+                         const FileStamp* expected = nullptr, const std::string& model = "") {
+    auto out = start(target, model.empty() ? target : model, kind);
+    out->write(content.data(), content.size());
+    out->sync();
+    const ReplaceOutcome outcome = out->commit(expected);
+    if (outcome != ReplaceOutcome::kRefused) return outcome;
+    return out->commitInPlace(expected, "BACKUP");
+  }
+  FileStamp stampOf(const std::string& relative) {
+    return openPosixFileForReading(names(relative))->stamp();
+  }
+  /// The entries the program made beside its targets and left.
+  std::vector<std::string> leftovers() {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.root())) {
+      const std::string name = entry.path().filename();
+      if (name.find(".kelvato-") != std::string::npos) found.push_back(name);
+    }
+    return found;
+  }
+  std::vector<std::string> notices() {
+    std::vector<std::string> all;
+    for (std::string n = notices_.next(); !n.empty(); n = notices_.next()) all.push_back(n);
+    return all;
+  }
+
+  ScratchDirectory scratch_;
+  HostNotices notices_;
+};
+
+TEST_F(PosixReplacementTest, LeavesTheTargetAloneUntilCommittedUnderANameOfItsOwn) {
+  scratch_.writeFile("LIST.BBS", "old");
+  {
+    auto out = start("LIST.BBS", "LIST.BBS", ReplaceTarget::kList);
+    out->write("new", 3);
+    EXPECT_EQ(scratch_.readFile("LIST.BBS"), "old");
+    ASSERT_EQ(leftovers().size(), 1u);
+    EXPECT_TRUE(temporaryOwnerOf(leftovers()[0], "LIST.BBS")) << leftovers()[0];
+  }  // dropped uncommitted
+  EXPECT_EQ(scratch_.readFile("LIST.BBS"), "old");
+  EXPECT_EQ(replace("LIST.BBS", "new"), ReplaceOutcome::kReplaced);
+  EXPECT_EQ(scratch_.readFile("LIST.BBS"), "new");
+  EXPECT_EQ(leftovers(), std::vector<std::string>());
+}
+
+// Only what the program made is ever removed: a file at the old fixed
+// name, another user's file and a live run's temporary all stay; a dead
+// run's temporary of the runner's goes.
+TEST_F(PosixReplacementTest, RemovesOnlyItsOwnLeftovers) {
+  scratch_.writeFile("LIST.BBS", "old");
+  scratch_.writeFile("LIST.$$$", "someone's");
+  const std::string dead = ".LIST.BBS.kelvato-999999-0123abcd";  // above pid_max
+  const std::string live = ".LIST.BBS.kelvato-1-0123abcd";       // init never ends
+  const std::string foreign = ".LIST.BBS.kelvato-999998-0123abcd";
+  for (const std::string& name : {dead, live, foreign}) scratch_.writeFile(name, "left");
+  ASSERT_EQ(chown((scratch_ / foreign).c_str(), kOrdinaryUser, kOrdinaryGroup), 0);
+  EXPECT_EQ(replace("LIST.BBS", "new"), ReplaceOutcome::kReplaced);
+  EXPECT_EQ(scratch_.readFile("LIST.$$$"), "someone's");
+  EXPECT_FALSE(scratch_.exists(dead));
+  EXPECT_TRUE(scratch_.exists(live));
+  EXPECT_TRUE(scratch_.exists(foreign));
+}
+
+TEST_F(PosixReplacementTest, KeepsModeOwnerGroupAclAndAttributes) {
+  scratch_.writeFile("LIST.BBS", "list");
+  const std::string list = scratch_ / "LIST.BBS";
+  ASSERT_EQ(chown(list.c_str(), 1234, 5678), 0);
+  ASSERT_EQ(chmod(list.c_str(), 0640), 0);
+  ASSERT_EQ(setxattr(list.c_str(), "user.board", "kept", 4, 0), 0);
+  // An access ACL giving user 65534 read and write.
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  const std::uint32_t header = 2;
+  const Entry entries[] = {
+      {0x01, 6, ~0U}, {0x02, 6, kOrdinaryUser}, {0x04, 4, ~0U}, {0x10, 6, ~0U}, {0x20, 0, ~0U}};
+  std::string acl(reinterpret_cast<const char*>(&header), sizeof header);
+  acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  ASSERT_EQ(setxattr(list.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+  const struct stat before = statOf("LIST.BBS");
+  for (auto [target, kind] : {std::pair{"LIST.BBS", ReplaceTarget::kList},
+                              std::pair{"LIST.BAK", ReplaceTarget::kBackup}}) {
+    EXPECT_EQ(replace(target, "x", kind, nullptr, "LIST.BBS"), ReplaceOutcome::kReplaced);
+    const struct stat after = statOf(target);
+    EXPECT_EQ(after.st_uid, 1234u) << target;
+    EXPECT_EQ(after.st_gid, 5678u) << target;
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << target;
+    char value[256];
+    const std::string path = scratch_ / target;
+    ASSERT_EQ(getxattr(path.c_str(), "user.board", value, sizeof value), 4) << target;
+    const ssize_t size = getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+    ASSERT_EQ(size, static_cast<ssize_t>(acl.size())) << target;
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(size)), acl) << target;
+  }
+  EXPECT_EQ(notices(), std::vector<std::string>());
+}
+
+// What writing in place would not be allowed to do, a rename does not do
+// either: a read-only list of the runner's own, a list of another owner.
+TEST_F(PosixReplacementTest, ARunnerWhoMayNotWriteTheListMayNotReplaceIt) {
+  scratch_.writeFile("MINE.BBS", "frozen");
+  scratch_.writeFile("ROOTS.BBS", "root's");
+  ASSERT_EQ(chown((scratch_ / "MINE.BBS").c_str(), kOrdinaryUser, kOrdinaryGroup), 0);
+  ASSERT_EQ(chmod((scratch_ / "MINE.BBS").c_str(), 0444), 0);
+  ASSERT_EQ(chmod((scratch_ / "ROOTS.BBS").c_str(), 0644), 0);
+  for (const char* list : {"MINE.BBS", "ROOTS.BBS"}) {
+    const int status = support::runAs(kOrdinaryUser, kOrdinaryGroup, [&] {
+      const bool refused =
+          failsWith(FailureKind::kIo,
+                    std::string(list) + " (" + scratch_ / list + "): write: Permission denied",
+                    [&] { start(list, list, ReplaceTarget::kList); });
+      return refused ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << list;
+  }
+  EXPECT_EQ(scratch_.readFile("MINE.BBS"), "frozen");
+  EXPECT_EQ(scratch_.readFile("ROOTS.BBS"), "root's");
+  EXPECT_EQ(statOf("ROOTS.BBS").st_uid, 0u);
+  EXPECT_EQ(leftovers(), std::vector<std::string>());
+  // Root keeps root's rights, as it has them in place.
+  EXPECT_EQ(replace("MINE.BBS", "new"), ReplaceOutcome::kReplaced);
+}
+
+// A group-writable list of another owner: the runner may write it but not
+// give a new file its owner, so it is written where it stands, owner kept.
+TEST_F(PosixReplacementTest, AListWhoseOwnerCannotBeGivenIsWrittenInPlace) {
+  scratch_.writeFile("LIST.BBS", "old");
+  scratch_.writeFile("BACKUP", "old");
+  const std::string list = scratch_ / "LIST.BBS";
+  ASSERT_EQ(chown(list.c_str(), 1234, kOrdinaryGroup), 0);
+  ASSERT_EQ(chmod(list.c_str(), 0664), 0);
+  const ino_t inode = statOf("LIST.BBS").st_ino;
+  EXPECT_EQ(support::runAs(kOrdinaryUser, kOrdinaryGroup,
+                           [&] { return replace("LIST.BBS", "new") == ReplaceOutcome::kReplaced; }),
+            1);
+  EXPECT_EQ(scratch_.readFile("LIST.BBS"), "new");
+  EXPECT_EQ(statOf("LIST.BBS").st_ino, inode);
+  EXPECT_EQ(statOf("LIST.BBS").st_uid, 1234u);
+  EXPECT_EQ(leftovers(), std::vector<std::string>());
+}
+
+TEST_F(PosixReplacementTest, AListWithOtherHardLinksIsWrittenInPlaceForEveryName) {
+  scratch_.writeFile("SFFILES.BBS", "old");
+  scratch_.writeFile("BACKUP", "old");
+  ASSERT_EQ(link((scratch_ / "SFFILES.BBS").c_str(), (scratch_ / "OTHER.BBS").c_str()), 0);
+  const FileStamp stamp = stampOf("SFFILES.BBS");
+  EXPECT_EQ(replace("SFFILES.BBS", "new", ReplaceTarget::kList, &stamp), ReplaceOutcome::kReplaced);
+  EXPECT_EQ(scratch_.readFile("OTHER.BBS"), "new");
+  EXPECT_EQ(leftovers(), std::vector<std::string>());
+}
+
+TEST_F(PosixReplacementTest, AListThatIsALinkIsReplacedWhereItPointsAndTheLinkKept) {
+  scratch_.makeDirectory("real");
+  scratch_.writeFile("real/FILES.TXT", "old");
+  ASSERT_EQ(symlink((scratch_ / "real/FILES.TXT").c_str(), (scratch_ / "SFFILES.BBS").c_str()), 0);
+  EXPECT_EQ(replace("SFFILES.BBS", "new"), ReplaceOutcome::kReplaced);
+  EXPECT_TRUE(S_ISLNK(statOf("SFFILES.BBS").st_mode));
+  EXPECT_EQ(scratch_.readFile("real/FILES.TXT"), "new");
+}
+
+TEST_F(PosixReplacementTest, ABackupReplacesALinkAtItsNameNeverFollowsIt) {
+  scratch_.writeFile("LIST.BBS", "list");
+  scratch_.writeFile("elsewhere", "precious");
+  ASSERT_EQ(symlink((scratch_ / "elsewhere").c_str(), (scratch_ / "LIST.BAK").c_str()), 0);
+  EXPECT_EQ(replace("LIST.BAK", "list", ReplaceTarget::kBackup, nullptr, "LIST.BBS"),
+            ReplaceOutcome::kReplaced);
+  EXPECT_TRUE(S_ISREG(statOf("LIST.BAK").st_mode));
+  EXPECT_EQ(scratch_.readFile("elsewhere"), "precious");
+}
+
+// Any write shows in the stamp, also one that sets the date back.
+TEST_F(PosixReplacementTest, ACommitSeesAnEditThatRestoredItsDate) {
+  scratch_.writeFile("SFFILES.BBS", "old list of 20 bytes");
+  const FileStamp before = stampOf("SFFILES.BBS");
+  struct stat info = statOf("SFFILES.BBS");
+  scratch_.writeFile("SFFILES.BBS", "new list of 20 bytes");
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, (scratch_ / "SFFILES.BBS").c_str(), times, 0), 0);
+  EXPECT_EQ(replace("SFFILES.BBS", "rewritten", ReplaceTarget::kList, &before),
+            ReplaceOutcome::kTargetChanged);
+  EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), "new list of 20 bytes");
+  EXPECT_EQ(leftovers(), std::vector<std::string>());
+}
+
+// Another program holding the list open for writing (a board appending
+// uploads) keeps it from being replaced; so does one opening it meanwhile.
+TEST_F(PosixReplacementTest, AListHeldOpenForWritingIsLeftAlone) {
+  scratch_.writeFile("SFFILES.BBS", "old");
+  const FileStamp stamp = stampOf("SFFILES.BBS");
+  const int writer = ::open((scratch_ / "SFFILES.BBS").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(writer, 0);
+  EXPECT_EQ(replace("SFFILES.BBS", "new", ReplaceTarget::kList, &stamp),
+            ReplaceOutcome::kTargetChanged);
+  ::close(writer);
+  EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), "old");
+
+  auto out = start("SFFILES.BBS", "SFFILES.BBS", ReplaceTarget::kList);
+  out->write("new", 3);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Blocks until the lease is given up, then appends.
+    const int fd = ::open((scratch_ / "SFFILES.BBS").c_str(), O_WRONLY | O_APPEND);
+    _exit(fd >= 0 && ::write(fd, "+", 1) == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out->commit(&stamp), ReplaceOutcome::kTargetChanged);
+  EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), "old+");
+}
+
+// The in-place path marks its complete new content ready before the list
+// is touched; a run that finds such a mark finishes it first.
+TEST_F(PosixReplacementTest, AReadyMarkOfTheRunnersIsFinishedAndNoOtherIs) {
+  scratch_.writeFile("SFFILES.BBS", "cut sh");
+  scratch_.writeFile(readyNameFor("SFFILES.BBS"), "the whole new list");
+  EXPECT_TRUE(finishPosixInterruptedRewrite(names("SFFILES.BBS")));
+  EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), "the whole new list");
+  EXPECT_FALSE(scratch_.exists(readyNameFor("SFFILES.BBS")));
+  EXPECT_FALSE(finishPosixInterruptedRewrite(names("SFFILES.BBS")));
+
+  scratch_.writeFile(readyNameFor("SFFILES.BBS"), "planted");
+  ASSERT_EQ(chown((scratch_ / readyNameFor("SFFILES.BBS")).c_str(), kOrdinaryUser, 0), 0);
+  EXPECT_FALSE(finishPosixInterruptedRewrite(names("SFFILES.BBS")));
+  EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), "the whole new list");
+  EXPECT_TRUE(scratch_.exists(readyNameFor("SFFILES.BBS"))) << "not ours to remove";
+}
+
+// Every failure names which file was being written and the system's reason.
+TEST_F(PosixReplacementTest, FailuresSayWhichFileAndWhy) {
+  scratch_.writeFile("LIST.BBS", "list");
+  ASSERT_EQ(mkdir((scratch_ / "LIST.BAK").c_str(), 0755), 0);
+  EXPECT_TRUE(
+      failsWith(FailureKind::kIo,
+                "the backup LIST.BAK (" + scratch_ / "LIST.BAK" + "): rename: Is a directory",
+                [&] { replace("LIST.BAK", "x", ReplaceTarget::kBackup, nullptr, "LIST.BBS"); }));
+  EXPECT_EQ(describe({std::string("C:\\A\0B", 6), std::string("/a\0b", 4), "the backup"}),
+            "the backup C:\\A\\0B (/a\\0b)");
+}
+
+}  // namespace
+}  // namespace kelvato

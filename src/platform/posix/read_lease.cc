@@ -1,0 +1,79 @@
+#include "platform/posix/read_lease.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <utility>
+
+#include "platform/posix/descriptor_io.h"
+
+namespace kelvato {
+
+namespace {
+
+// The kernel's lease-break signal would be SIGIO, which ends the program;
+// a real-time signal of our own carries the descriptor instead.
+int leaseSignal() { return SIGRTMIN + 1; }
+
+// The descriptor whose lease was broken last; one lease is held at a time.
+std::atomic<int> brokenFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void onLeaseBreak(int, siginfo_t* info, void*) {
+  const int saved = errno;
+  // Given up at once: the writer's open waits for it.
+  fcntl(info->si_fd, F_SETLEASE, F_UNLCK);
+  brokenFd.store(info->si_fd);
+  errno = saved;
+}
+
+void installBreakHandler() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_sigaction = onLeaseBreak;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return sigaction(leaseSignal(), &action, nullptr) == 0;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
+ReadLease::ReadLease(const std::string& hostPath) {
+  installBreakHandler();
+  fd_ = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) {
+    reason_ = systemReason(errno);
+    return;
+  }
+  brokenFd.store(-1);
+  if (fcntl(fd_, F_SETSIG, leaseSignal()) == 0 && fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) {
+    state_ = State::kHeld;
+    return;
+  }
+  const int error = errno;
+  // EAGAIN: some process has the file open for writing right now.
+  state_ = error == EAGAIN ? State::kWriters : State::kUnavailable;
+  reason_ = systemReason(error);
+  ::close(std::exchange(fd_, -1));
+}
+
+ReadLease::~ReadLease() { release(); }
+
+bool ReadLease::writersSeen() const {
+  return state_ == State::kWriters || broken_ || (fd_ >= 0 && brokenFd.load() == fd_);
+}
+
+void ReadLease::release() {
+  if (fd_ < 0) return;
+  fcntl(fd_, F_SETLEASE, F_UNLCK);
+  broken_ = brokenFd.load() == fd_;
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace kelvato

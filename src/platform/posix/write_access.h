@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace kelvato {
+
+/// Whether the runner may write the existing file at `hostPath` as it
+/// stands, by the kernel's own rule for the effective identity (ACLs, a
+/// read-only mount and root's rights included): 0, or the errno an open
+/// for writing would meet. Putting a new file in its place must never do
+/// what writing it would not be allowed to.
+int writeRefusal(const std::string& hostPath);
+
+}  // namespace kelvato
