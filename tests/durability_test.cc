@@ -1,0 +1,270 @@
+// The order of the system calls that make each list and backup durable,
+// read off real runs with strace: a temporary is flushed before it is
+// renamed over its target and the directory after; on the in-place path the
+// complete new content is marked ready, durably, before the list is
+// emptied, and the mark goes only once the list is flushed. strace's fault
+// injection makes the rename fail, as file systems and sharing do, and holds
+// a call so the list can be changed under the run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "scratch_board.h"
+#include "started_program.h"
+#include "test_support/board_text.h"
+
+namespace kelvato::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kStrace = "/usr/bin/strace";
+const std::string kTraced =
+    "trace=openat,fsync,fdatasync,rename,renameat,renameat2,link,linkat,unlink,unlinkat,ftruncate";
+
+/// One traced call: its name, the paths it names (descriptors shown with
+/// their paths by -y), and whether it succeeded.
+struct Call {
+  std::string name;
+  std::vector<std::string> paths;
+  bool ok;
+};
+
+std::vector<Call> readTrace(const std::string& log) {
+  std::ifstream in(log);
+  std::vector<Call> calls;
+  const std::regex call(R"(^\d+\s+(\w+)\((.*)\)\s+=\s+(-?\d+))");
+  const std::regex path(R"(<([^<>]*)>|"([^"]*)\")");
+  for (std::string line; std::getline(in, line);) {
+    std::smatch match;
+    if (!std::regex_search(line, match, call)) continue;
+    Call found{match[1], {}, match[3] != "-1"};
+    const std::string args = match[2];
+    for (auto it = std::sregex_iterator(args.begin(), args.end(), path);
+         it != std::sregex_iterator(); ++it) {
+      found.paths.push_back((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
+    }
+    calls.push_back(std::move(found));
+  }
+  return calls;
+}
+
+bool isTemporary(const std::string& path) {
+  return fs::path(path).filename().string().find(".kelvato-") != std::string::npos;
+}
+bool isReady(const std::string& path) { return path.ends_with(".kelvato-ready"); }
+std::string directoryOf(const std::string& path) { return fs::path(path).parent_path().string(); }
+
+/// The index of the first call at or after `from` (before `to`) that is
+/// `name` on `path`, or -1.
+long find(const std::vector<Call>& calls, const std::string& name, const std::string& path,
+          long from = 0, long to = -1) {
+  if (to < 0) to = static_cast<long>(calls.size());
+  for (long i = from; i < to; ++i) {
+    const Call& c = calls[static_cast<std::size_t>(i)];
+    if (c.ok && c.name == name && !c.paths.empty() &&
+        std::find(c.paths.begin(), c.paths.end(), path) != c.paths.end()) {
+      return i;
+    }
+  }
+  return -1;
+}
+long findLast(const std::vector<Call>& calls, const std::string& name, const std::string& path,
+              long before) {
+  for (long i = before - 1; i >= 0; --i) {
+    const Call& c = calls[static_cast<std::size_t>(i)];
+    if (c.ok && c.name == name && std::find(c.paths.begin(), c.paths.end(), path) != c.paths.end())
+      return i;
+  }
+  return -1;
+}
+
+bool isRename(const Call& c) {
+  return c.ok && (c.name == "rename" || c.name == "renameat" || c.name == "renameat2");
+}
+
+/// Every temporary renamed over a target was flushed first and its
+/// directory after; how many such renames there were.
+int checkRenames(const std::vector<Call>& calls) {
+  int renames = 0;
+  for (long i = 0; i < static_cast<long>(calls.size()); ++i) {
+    const Call& c = calls[static_cast<std::size_t>(i)];
+    if (!isRename(c) || c.paths.size() < 2) continue;
+    const std::string& from = c.paths[c.paths.size() == 2 ? 0 : 1];
+    const std::string& to = c.paths.back();
+    if (!isTemporary(from) || isReady(to)) continue;
+    ++renames;
+    EXPECT_GE(findLast(calls, "fsync", from, i), 0) << from << " renamed unflushed";
+    EXPECT_GE(find(calls, "fsync", directoryOf(to), i + 1), 0) << to << ": directory not flushed";
+  }
+  return renames;
+}
+
+/// The in-place order for `list`: the new content flushed, marked ready,
+/// the mark's directory flushed, then the list emptied, written, flushed,
+/// and only then the mark removed and its removal flushed.
+void checkInPlace(const std::vector<Call>& calls, const std::string& list) {
+  const std::string ready =
+      (fs::path(list).parent_path() / ("." + fs::path(list).filename().string() + ".kelvato-ready"))
+          .string();
+  long marked = -1;
+  for (long i = 0; i < static_cast<long>(calls.size()) && marked < 0; ++i) {
+    const Call& c = calls[static_cast<std::size_t>(i)];
+    if ((isRename(c) || c.name == "link" || c.name == "linkat") && c.paths.back() == ready) {
+      marked = i;
+      EXPECT_GE(findLast(calls, "fsync", c.paths[c.paths.size() == 2 ? 0 : 1], i), 0)
+          << "marked ready unflushed";
+    }
+  }
+  ASSERT_GE(marked, 0) << "no ready mark";
+  const long emptied = find(calls, "ftruncate", list, marked);
+  ASSERT_GE(emptied, 0) << "the list was not written in place";
+  EXPECT_GE(find(calls, "fsync", directoryOf(list), marked, emptied), 0)
+      << "the mark was not durable before the list was emptied";
+  const long removed = find(calls, "unlink", ready, emptied);
+  ASSERT_GE(removed, 0) << "the mark was not removed";
+  EXPECT_GE(find(calls, "fsync", list, emptied, removed), 0)
+      << "the mark was removed before the list was flushed";
+  EXPECT_GE(find(calls, "fsync", directoryOf(list), removed), 0) << "the removal was not flushed";
+}
+
+std::string entries(int count) {
+  std::string list = "Old banner\r\n";
+  for (int i = 0; i < count; ++i) {
+    list += support::entryLine("F" + std::to_string(i) + ".ZIP", "12,345") + "\r\n";
+    list += "   a description line that is long enough to make the list a real one\r\n";
+  }
+  return list;
+}
+
+class DurabilityTest : public ::testing::Test {
+ protected:
+  DurabilityTest() {
+    board_.write("SF/SFFAREA.DAT", support::areaRecord("Files", "C:\\FILES\\"));
+    board_.write("FILES/SFFILES.BBS", original_);
+  }
+
+  /// Runs kelvato2 under strace with `inject` (strace -e arguments) and,
+  /// once `ready` holds, calls `meanwhile`.
+  StartedProgram start(const std::vector<std::string>& inject) {
+    StartOptions how;
+    how.arguments = {"-f", "-qq", "-y", "-o", log_, "-e", kTraced};
+    for (const std::string& rule : inject) {
+      how.arguments.push_back("-e");
+      how.arguments.push_back(rule);
+    }
+    how.arguments.insert(how.arguments.end(), {"--", KELVATO2_PATH, "Durable"});
+    how.environment = {{"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", board_.root().string()}};
+    how.directory = board_.root().string();
+    return StartedProgram(kStrace, how);
+  }
+  std::string list() const { return (board_.root() / "FILES/SFFILES.BBS").string(); }
+
+  ScratchBoard board_;
+  std::string original_ = entries(2000);
+  std::string log_ = board_.root().string() + "/../" + board_.root().filename().string() + ".trace";
+};
+
+TEST_F(DurabilityTest, EveryReplacementIsFlushedBeforeAndAfterItsRename) {
+  StartedProgram run = start({});
+  ASSERT_EQ(run.wait(), 0) << run.errors();
+  EXPECT_EQ(checkRenames(readTrace(log_)), 2) << "the backup and the list";
+  EXPECT_NE(board_.read("FILES/SFFILES.BBS"), original_);
+  fs::remove(log_);
+}
+
+// A rename the system refuses for the list (another file system, a file in
+// use, a sticky directory, a read-only mount) takes the in-place path, in
+// its durable order, and says why.
+TEST_F(DurabilityTest, ARefusedRenameGoesInPlaceInItsDurableOrder) {
+  StartedProgram clean = start({});
+  ASSERT_EQ(clean.wait(), 0);
+  const std::string rewritten = board_.read("FILES/SFFILES.BBS");
+  for (const char* error : {"EPERM", "EXDEV", "EBUSY", "EROFS"}) {
+    board_.write("FILES/SFFILES.BBS", original_);
+    // The second rename is the list's; the first put the backup in place.
+    StartedProgram run = start({std::string("inject=rename:error=") + error + ":when=2"});
+    ASSERT_EQ(run.wait(), 0) << error << run.errors();
+    EXPECT_EQ(board_.read("FILES/SFFILES.BBS"), rewritten) << error;
+    checkInPlace(readTrace(log_), list());
+    EXPECT_NE(run.errors().find("written in place: the rename was refused"), std::string::npos)
+        << run.errors();
+  }
+  fs::remove(log_);
+}
+
+/// Waits (polling, not timing anything) until `path` exists.
+void awaitFile(const fs::path& path, StartedProgram& run) {
+  while (!fs::exists(path) && run.running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+/// Changes 20 bytes of the list in place and sets its date back, as a DOS
+/// tool that keeps dates does.
+void editKeepingTheDate(const std::string& path) {
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(100);
+    file.write("EDITED BY HAND......", 20);
+  }
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The list changed while its new content was being made ready, by an edit
+// that set its date back: on both paths it is left as the edit made it.
+TEST_F(DurabilityTest, AListChangedUnderTheRunIsLeftOnBothPaths) {
+  struct Case {
+    const char* path;
+    std::vector<std::string> inject;
+    std::string awaited;  // what exists while the run is held
+  };
+  const std::string temporaryPrefix = ".SFFILES.BBS.kelvato-";
+  const std::vector<Case> cases = {
+      // Held at the list's temporary's flush.
+      {"rename", {"inject=fsync:delay_enter=1500000:when=3"}, ""},
+      // Held at the flush of the ready mark's directory.
+      {"in place",
+       {"inject=rename:error=EPERM:when=2", "inject=fsync:delay_enter=1500000:when=4"},
+       ".SFFILES.BBS.kelvato-ready"},
+  };
+  for (const Case& c : cases) {
+    board_.write("FILES/SFFILES.BBS", original_);
+    StartedProgram run = start(c.inject);
+    if (c.awaited.empty()) {
+      // The list's temporary, which appears after the backup's rename.
+      bool seen = false;
+      while (!seen && run.running()) {
+        for (const auto& entry : fs::directory_iterator(board_.root() / "FILES")) {
+          const std::string name = entry.path().filename().string();
+          seen = seen || (name.rfind(temporaryPrefix, 0) == 0 &&
+                          fs::exists(board_.root() / "FILES/sffiles.bak"));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    } else {
+      awaitFile(board_.root() / "FILES" / c.awaited, run);
+    }
+    editKeepingTheDate(list());
+    const std::string edited = board_.read("FILES/SFFILES.BBS");
+    ASSERT_EQ(run.wait(), 0) << c.path << run.errors();
+    EXPECT_EQ(board_.read("FILES/SFFILES.BBS"), edited) << c.path;
+    EXPECT_NE(run.errors().find("changed while it was processed; left as it now is"),
+              std::string::npos)
+        << c.path << ": " << run.errors();
+    EXPECT_FALSE(fs::exists(board_.root() / "FILES/.SFFILES.BBS.kelvato-ready")) << c.path;
+  }
+  fs::remove(log_);
+}
+
+}  // namespace
+}  // namespace kelvato::e2e
