@@ -28,6 +28,8 @@ using Clock = std::chrono::steady_clock;
 using Files = std::map<std::string, std::string>;  // relative path -> bytes
 
 const std::string kProgram = KELVATO2_PATH;
+// kelvato1 finds its module through PATH.
+const std::string kModulePath = std::string(KELVATO_RT_DIR) + ":/usr/bin:/bin";
 
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -85,7 +87,8 @@ class BigBoard {
   StartOptions options() const {
     StartOptions how;
     how.arguments = {"Safety", "board"};
-    how.environment = {{"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", board_.root().string()}};
+    how.environment = {
+        {"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", board_.root().string()}, {"PATH", kModulePath}};
     how.directory = board_.root().string();
     return how;
   }
@@ -165,6 +168,60 @@ TEST_P(KillAndRerun, NoEntryIsEverLost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, KillAndRerun, ::testing::Range(1, 11));
+
+// The same on the in-place path: each list has a second hard link, so it
+// is written where it stands. After a kill the list may be cut short, but
+// its complete new content is marked ready; the rerun finishes it before
+// counting, so no backup is ever made from a part.
+class KillAndRerunInPlace : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
+
+TEST_P(KillAndRerunInPlace, TheListAndItsBackupAreNeverBothLost) {
+  constexpr int kKills = 12;
+  const auto& [program, seed] = GetParam();
+  BigBoard board(2, 150'000, 200 + seed);
+  const auto linkLists = [&] {
+    for (const auto& [relative, bytes] : board.original()) {
+      if (isList(relative))
+        fs::create_hard_link(board.root() / relative, board.root() / (relative + ".LNK"));
+    }
+  };
+  std::mt19937 random(static_cast<unsigned>(seed));
+  std::uniform_real_distribution<double> moment(0.0, board.workSeconds() * 1.5);
+  int cut = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    board.reset();
+    linkLists();
+    const double at = moment(random);
+    {
+      StartedProgram run(program, board.options());
+      std::this_thread::sleep_for(std::chrono::duration<double>(at));
+      run.signal(SIGKILL);
+      run.wait();
+    }
+    if (!board.damage().empty()) ++cut;  // allowed only while a ready mark holds the new list
+    StartedProgram rerun(program, board.options());
+    ASSERT_EQ(rerun.wait(), 0) << rerun.errors();
+    EXPECT_EQ(board.damage(true), "") << "rerun after a kill at " << at << " s";
+    for (const auto& [relative, bytes] : board.original()) {
+      if (!isList(relative)) continue;
+      EXPECT_EQ(slurp(board.root() / (relative + ".LNK")), board.rewritten().at(relative))
+          << "every name sees the list";
+      const fs::path backup =
+          fs::path(relative).parent_path() /
+          (fs::path(relative).filename() == "SFFILES.BBS" ? "sffiles.bak" : "SFFILES.BAK");
+      const std::string backedUp = slurp(board.root() / backup);
+      EXPECT_TRUE(backedUp == bytes || backedUp == board.rewritten().at(relative))
+          << backup << " is whole after a kill at " << at << " s";
+    }
+    EXPECT_EQ(board.temporaries(), std::vector<std::string>()) << at;
+  }
+  std::cout << "[ in place ] " << kKills << " kills, " << cut << " left a list cut short\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, KillAndRerunInPlace,
+                         ::testing::Combine(::testing::Values(std::string(KELVATO1_PATH),
+                                                              std::string(KELVATO2_PATH)),
+                                            ::testing::Range(1, 4)));
 
 // Two runs started together over one board: one works, the other finds the
 // board taken, says so and touches nothing.
