@@ -28,6 +28,16 @@ constexpr int kBytesEndColumn = 75;
 constexpr std::string_view kFilesTemplate = "####, Files";
 constexpr std::string_view kBytesTemplate = "############, Bytes";
 
+/// A column title: where it starts and how long its place is (the place of
+/// "Name" is longer than the word; only the word's bytes are replaced).
+struct ColumnTitle {
+  int column;
+  int length;
+  std::string_view text;
+};
+constexpr ColumnTitle kColumnTitles[] = {
+    {4, 8, "Name"}, {18, 4, "Size"}, {28, 4, "Date"}, {34, 11, "Description"}};
+
 std::string ruleLine(char left, char right) {
   std::string line(kHeaderWidth, kRule);
   line[0] = ' ';
@@ -54,10 +64,9 @@ std::string countsLine(float areaFiles, float areaBytes) {
 
 std::string columnTitlesLine() {
   std::string line = frameLine();
-  placeText(line, 4, 8, "Name");
-  placeText(line, 18, 4, "Size");
-  placeText(line, 28, 4, "Date");
-  placeText(line, 34, 11, "Description");
+  for (const ColumnTitle& title : kColumnTitles) {
+    placeText(line, title.column, title.length, title.text);
+  }
   return line;
 }
 

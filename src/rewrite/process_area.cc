@@ -21,7 +21,7 @@ class CountPass final : public LineVisitor {
   CountPass(TextOutput& backup, AreaCounts& counts) : backup_(backup), counts_(counts) {}
 
   bool seesLines() const override { return true; }
-  bool see(std::string_view line) override {
+  bool keeps(std::string_view line) override {
     if (isFileEntry(line)) {
       found = true;
       counts_.areaFiles += 1;
@@ -48,7 +48,7 @@ class RewritePass final : public LineVisitor {
       : list_(list), header_(std::move(header)) {}
 
   bool seesLines() const override { return !found; }
-  bool see(std::string_view line) override {
+  bool keeps(std::string_view line) override {
     if (!isFileEntry(line)) return false;
     found = true;
     for (const std::string& headerLine : header_) list_.writeLine(headerLine);

@@ -165,13 +165,13 @@ int Run::go() {
   if (std::optional<int> end = start()) return *end;
   AreaCursor cursor;
   for (;; advance(cursor)) {
-    // Reading a record is no area's business: whatever failed before, a
-    // failure here is critical, so a device that went away ends the run.
-    armRoute(state_, ErrorRoute::kCritical);
     AreaRead read;
     try {
       read = areas_->readAreaRecord(cursor);
     } catch (const Failure& failure) {
+      // Reading a record is no area's business: whatever the area before
+      // it did, a failure here is critical, so a device that went away
+      // ends the run.
       return takeRoute(ErrorRoute::kCritical, failure).value_or(kExitFailed);
     }
     addAreaToTotals();

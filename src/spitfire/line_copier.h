@@ -20,9 +20,9 @@ class LineVisitor {
   /// line left is kept without being seen.
   virtual bool seesLines() const = 0;
 
-  /// Sees one line (without its ending); true when it is to be kept. It may
-  /// write to the output only while no line has been kept yet.
-  virtual bool see(std::string_view line) = 0;
+  /// Looks at one line (without its ending): true when it is to be kept. It
+  /// may write to the output only while no line has been kept yet.
+  virtual bool keeps(std::string_view line) = 0;
 
   /// Writes kept lines: `bytes` are whole lines with their CR LF endings.
   virtual void write(std::string_view bytes) = 0;
@@ -64,7 +64,7 @@ template <class Visitor>
 std::size_t copyPlainRun(std::string_view bytes, PlainLines& lines, Visitor& visitor) {
   KeptBytes<Visitor> kept(bytes, visitor);
   for (std::string_view line; visitor.seesLines() && lines.next(line);) {
-    if (visitor.see(line)) {
+    if (visitor.keeps(line)) {
       kept.keep(static_cast<std::size_t>(line.data() - bytes.data()), lines.taken());
     }
   }
@@ -82,9 +82,9 @@ std::size_t copyPlainRun(std::string_view bytes, PlainLines& lines, Visitor& vis
 /// Passes every line of `input` to `visitor` in order, to the end of the
 /// input, and writes what it keeps. Runs of plain lines (see PlainLines)
 /// are written as blocks; the rest goes line by line through the list
-/// rules. Stops with the interruption Failure, at a line boundary, when a
-/// stop request has arrived. A template over the visitor's own (final)
-/// class, so that the calls for each line are direct.
+/// rules. A stop request is looked at once per read buffer (up to 64 KiB of
+/// lines): then it stops with the interruption Failure, between two lines. A template over the
+/// visitor's own (final) class, so that the calls for each line are direct.
 template <class Visitor>
 void copyLines(Host& host, TextInput& input, Visitor& visitor) {
   static_assert(std::is_base_of_v<LineVisitor, Visitor> && std::is_final_v<Visitor>);
@@ -98,7 +98,7 @@ void copyLines(Host& host, TextInput& input, Visitor& visitor) {
     }
     if (!lines.broken() && input.readAhead()) continue;  // a line runs past the buffer
     const std::string_view line = input.readLine();
-    if (!visitor.seesLines() || visitor.see(line)) visitor.writeLine(line);
+    if (!visitor.seesLines() || visitor.keeps(line)) visitor.writeLine(line);
   }
 }
 
