@@ -1,7 +1,6 @@
 #include "platform/posix/posix_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "base/failure.h"
+#include "platform/posix/board_lock.h"
 #include "platform/posix/descriptor_io.h"
 
 namespace kelvato {
@@ -127,6 +127,7 @@ class PosixFileOf : public Base {
 
   void close() override {
     if (fd_ < 0) return;
+    board_.release();
     // On Linux the descriptor is gone even when close reports EINTR.
     if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) raiseErrno(names_, "close", errno);
   }
@@ -138,11 +139,7 @@ class PosixFileOf : public Base {
   }
 
   bool tryLock() override {
-    for (;;) {
-      if (flock(openFd(), LOCK_EX | LOCK_NB) == 0) return true;
-      if (errno == EWOULDBLOCK) return false;
-      if (errno != EINTR) raiseErrno(names_, "lock", errno);
-    }
+    return board_.tryTake(openFd(), parentDirectory(*names_.host), describe(names_));
   }
 
  protected:
@@ -154,6 +151,7 @@ class PosixFileOf : public Base {
   int fd_;
   FileNames names_;
   bool created_;
+  BoardLock board_;  // held from tryLock until the file is closed
 };
 
 using PosixFile = PosixFileOf<HostFile>;
