@@ -86,6 +86,8 @@ struct Holder {
   off_t length = 0;  // 0: to the end and beyond
 };
 
+void PrintTo(const Holder& holder, std::ostream* out) { *out << holder.name; }
+
 class BoardLockHolders : public BoardLockTest, public ::testing::WithParamInterface<Holder> {
  protected:
   /// The holder's open file, its lock taken.
