@@ -37,6 +37,9 @@ class StartedProgram {
   /// Waits for the end: the exit status, or 128 + the signal that killed it.
   int wait();
 
+  /// Its process id, for looking it up in /proc.
+  pid_t pid() const { return pid_; }
+
   /// What it has written to standard output / error so far.
   std::string output() const;
   std::string errors() const;

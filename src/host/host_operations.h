@@ -30,9 +30,10 @@
   X(HostFile, void, close, (), ())                                                              \
   /* The stamp of the open file now. */                                                         \
   X(HostFile, FileStamp, stamp, (), ())                                                         \
-  /* Takes an exclusive lock on the file, held until it is closed, without                      \
-     waiting and without keeping any reader out; false when another process                     \
-     holds it. */                                                                               \
+  /* Takes the board's lock through the file (an area file), held until it is                  \
+     closed, without waiting and without keeping any reader out; false when                     \
+     another process holds it (on POSIX: the file's flock, its directory's, or                  \
+     an fcntl write lock on any part of the file). */                                           \
   X(HostFile, bool, tryLock, (), ())                                                            \
   /* Puts what was written in place of the target, whole, at once, when the                     \
      target still has the stamp `*expected` (no check when null); flushed                       \

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "host/host_file.h"
+#include "platform/posix/board_lock.h"
 #include "platform/posix/descriptor_io.h"
 #include "platform/posix/durability.h"
 #include "platform/posix/file_names.h"
@@ -92,6 +92,7 @@ class PosixFileOf : public Base {
 
   void close() override {
     if (fd_ < 0) return;
+    board_.release();
     // On Linux the descriptor is gone even when close reports EINTR.
     if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) raiseErrno(names_, "close", errno);
   }
@@ -103,11 +104,7 @@ class PosixFileOf : public Base {
   }
 
   bool tryLock() override {
-    for (;;) {
-      if (flock(openFd(), LOCK_EX | LOCK_NB) == 0) return true;
-      if (errno == EWOULDBLOCK) return false;
-      if (errno != EINTR) raiseErrno(names_, "lock", errno);
-    }
+    return board_.tryTake(openFd(), parentDirectory(*names_.host), describe(names_));
   }
 
  protected:
@@ -119,6 +116,7 @@ class PosixFileOf : public Base {
   int fd_;
   FileNames names_;
   bool created_;
+  BoardLock board_;  // held from tryLock until the file is closed
 };
 
 /// open(2), again after EINTR.
