@@ -103,7 +103,10 @@
   /* The oldest notice the host holds for the operator about something it                      \
      could not do as asked but went on without (a permission it could not                      \
      give, a lease it cannot take), taken out; empty when none is left. */                      \
-  X(Host, std::string, nextNotice, (), ())
+  X(Host, std::string, nextNotice, (), ())                                                      \
+  /* Raises Failure when a setting the host reads for itself (the board's                       \
+     DOSBox configuration) cannot be used; asked before the first screen. */                    \
+  X(Host, void, checkSettings, (), ())
 // clang-format on
 
 // Keeps the entries of one interface: KELVATO_IF(Interface, Wanted, text...)

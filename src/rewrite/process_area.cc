@@ -7,6 +7,7 @@
 #include "rewrite/header_block.h"
 #include "screens/progress_line.h"
 #include "spitfire/file_entry.h"
+#include "spitfire/lf_endings_check.h"
 #include "spitfire/line_copier.h"
 #include "spitfire/text_input.h"
 #include "spitfire/text_output.h"
@@ -22,6 +23,7 @@ class CountPass final : public LineVisitor {
 
   bool seesLines() const override { return true; }
   bool keeps(std::string_view line) override {
+    lfEndings.see(line);
     if (isFileEntry(line)) {
       found = true;
       counts_.areaFiles += 1;
@@ -35,6 +37,7 @@ class CountPass final : public LineVisitor {
   void writeLine(std::string_view line) override { backup_.writeLine(line); }
 
   bool found = false;  // the list holds a file entry line
+  LfEndingsCheck lfEndings;
 
  private:
   TextOutput& backup_;
@@ -71,10 +74,11 @@ std::array<std::string, kHeaderLines> headerFor(std::string_view commandTitle, f
 
 /// Writes the backup as a replacement, so a link at its name is replaced
 /// rather than written through; false when the list holds no entry.
-bool backUp(Host& host, TextInput& list, const FileListPaths& paths, AreaCounts& counts) {
+bool backUp(Host& host, TextInput& list, const FileListPaths& paths, AreaReport& report) {
   ReplacementOutput backup(host, paths.backup, paths.list, ReplaceTarget::kBackup);
-  CountPass pass(backup, counts);
+  CountPass pass(backup, report.counts);
   copyLines(host, list, pass);
+  if (pass.lfEndings.lfAlone()) report.notices.emplace_back(kLfEndingsNote);
   list.close();
   if (backup.commit(nullptr) != ReplaceOutcome::kReplaced) {
     raiseFailure(FailureKind::kIo, paths.backup + ": the backup could not be put in place");
@@ -125,7 +129,7 @@ void processArea(Host& host, Console& console, const AreaRecord& record, float a
   report.stage = AreaStage::kBackingUp;
   // Taken before the first byte is read: any write from here on shows.
   const FileStamp stamp = list.stamp();
-  if (!backUp(host, list, paths, report.counts)) {
+  if (!backUp(host, list, paths, report)) {
     report.stage = AreaStage::kDone;
     return;
   }

@@ -113,6 +113,14 @@ void Run::addAreaToTotals() {
 /// locked against a second run. An exit status when the run cannot go on.
 std::optional<int> Run::start() {
   try {
+    host_.checkSettings();
+  } catch (const Failure& failure) {
+    if (failure.kind() == FailureKind::kInterrupted) throw;
+    // A drive map that cannot be read: nothing is shown or touched.
+    log_.report(failure.message());
+    return kExitConfigMissing;
+  }
+  try {
     showBanner(console_);
     const std::string areaPath = joinSfPath(host_.environment("SFPATH"), "SFFAREA.DAT");
     armRoute(state_, ErrorRoute::kConfigMissing);

@@ -389,6 +389,11 @@ std::string FakeHost::environment(std::string_view name) {
   return found == env.end() ? std::string() : found->second;
 }
 
+void FakeHost::checkSettings() {
+  // Not counted among the operations: it reads no file of the board.
+  if (!settingsProblem.empty()) raiseFailure(FailureKind::kIo, settingsProblem);
+}
+
 void FakeHost::startTone(double hertz, double seconds) {
   operation("tone");
   tones.push_back({hertz, seconds, monotonic});

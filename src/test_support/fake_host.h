@@ -94,6 +94,7 @@ class FakeHost : public Host {
   void reportProblem(std::string_view line) override { problems.emplace_back(line); }
   bool finishInterruptedRewrite(std::string_view dosPath) override;
   std::string nextNotice() override;
+  void checkSettings() override;
 
   /// The name a replacement of `dosPath` is written under: its extension becomes "$$$".
   static std::string temporaryPathFor(std::string_view dosPath);
@@ -141,6 +142,7 @@ class FakeHost : public Host {
   StopRequest stop = StopRequest::kNone;
   std::vector<std::string> problems;    // the lines written to the error stream
   std::deque<std::string> notices;      // what nextNotice hands out, oldest first
+  std::string settingsProblem;          // checkSettings raises it when not empty
   std::set<std::string> unreplaceable;  // targets whose replacement the host refuses
   bool boardLockedElsewhere = false;    // every tryLock finds the lock taken
 

@@ -34,14 +34,17 @@ bool hostEntryExists(const std::string& hostPath) {
   return lstat(hostPath.c_str(), &info) == 0;
 }
 
-std::string driveDirectoryFromEnvironment(char letter) {
+std::string boardDriveDirectory(char letter, const ConfiguredDrives& drives) {
   const std::string name = std::string(kDriveVariablePrefix) + letter;
   const char* value = std::getenv(name.c_str());
-  return value != nullptr ? std::string(value) : std::string();
+  if (value != nullptr && *value != '\0') return value;
+  const std::string* mounted = drives.directory(letter);
+  return mounted != nullptr ? *mounted : std::string();
 }
 
-PathLookups hostPathLookups() {
-  return {driveDirectoryFromEnvironment, listHostDirectory, hostEntryExists};
+PathLookups hostPathLookups(const ConfiguredDrives& drives) {
+  return {[&drives](char letter) { return boardDriveDirectory(letter, drives); }, listHostDirectory,
+          hostEntryExists};
 }
 
 }  // namespace kelvato

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/configured_drives.h"
 #include "platform/common/dos_path.h"
 
 namespace kelvato {
@@ -14,10 +15,13 @@ std::vector<std::string> listHostDirectory(const std::string& hostDirectory);
 /// Whether a real host entry of that path exists (a dangling link counts).
 bool hostEntryExists(const std::string& hostPath);
 
-/// The host directory that `KELVATO_DRIVE_<letter>` names; empty when unset.
-std::string driveDirectoryFromEnvironment(char letter);
+/// The host directory of the board's drive `letter`: the one that
+/// `KELVATO_DRIVE_<letter>` names when it is set and not empty, else the one
+/// `drives` mounts there; empty when neither does.
+std::string boardDriveDirectory(char letter, const ConfiguredDrives& drives);
 
-/// The lookups of the real host.
-PathLookups hostPathLookups();
+/// The lookups of the real host, over the drives of `drives`, which must
+/// outlive them.
+PathLookups hostPathLookups(const ConfiguredDrives& drives);
 
 }  // namespace kelvato

@@ -41,6 +41,7 @@ void raiseErrno(const FileNames& names, std::string_view operation, int error) {
 }
 
 const std::string& requireHostPath(const FileNames& names) {
+  if (!names.host && !names.unreachable.empty()) raiseIo(names, "open", names.unreachable);
   if (!names.host) raiseErrno(names, "open", ENOENT);
   return *names.host;
 }

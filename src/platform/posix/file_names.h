@@ -15,6 +15,9 @@ struct FileNames {
   std::string dos;
   std::optional<std::string> host;
   std::string role;
+  /// Without a host path: why, when it is more than a missing file (a
+  /// drive with no mapping).
+  std::string unreachable = {};
 };
 
 /// The names as failures show them; a NUL byte shows as "\0", never cuts.

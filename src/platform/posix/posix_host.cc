@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "platform/common/ansi_terminal.h"
+#include "platform/common/configured_drives.h"
 #include "platform/common/dos_path.h"
 #include "platform/common/plain_terminal.h"
 #include "platform/common/terminal_choice.h"
@@ -63,6 +65,12 @@ class PosixHost : public Host {
  public:
   explicit PosixHost(std::string commandLine) : commandLine_(std::move(commandLine)) {
     tzset();
+    try {
+      drives_ = loadConfiguredDrives();
+    } catch (const Failure& failure) {
+      // Told when the run asks, before its first screen.
+      settingsProblem_ = failure.message();
+    }
     const Rendering rendering =
         chooseRendering({isatty(kStandardOutput) == 1, variable("TERM"), variable("NO_COLOR"),
                          terminalSize(kStandardOutput)});
@@ -111,6 +119,11 @@ class PosixHost : public Host {
 
   std::string commandLineText() override { return commandLine_; }
   Terminal& terminal() override { return *terminal_; }
+
+  void checkSettings() override {
+    if (settingsProblem_) raiseFailure(FailureKind::kIo, *settingsProblem_);
+  }
+
   void startTone(double hertz, double seconds) override;
   double monotonicSeconds() override { return monotonicClockSeconds(); }
   std::int64_t localTimeOfDayMicros() override { return localTimeOfDayMicrosNow(); }
@@ -125,11 +138,18 @@ class PosixHost : public Host {
 
  private:
   FileNames names(std::string_view dosPath) const {
-    return {std::string(dosPath), translateDosPath(dosPath, lookups_), ""};
+    FileNames names{std::string(dosPath), translateDosPath(dosPath, lookups_), ""};
+    const std::optional<char> drive = dosDriveOf(dosPath);
+    if (!names.host && drive && boardDriveDirectory(*drive, drives_).empty()) {
+      names.unreachable = drives_.unmappedReason(*drive);
+    }
+    return names;
   }
 
   std::string commandLine_;
-  PathLookups lookups_ = hostPathLookups();
+  ConfiguredDrives drives_;
+  std::optional<std::string> settingsProblem_;  // why drives_ could not be loaded
+  PathLookups lookups_ = hostPathLookups(drives_);
   std::unique_ptr<Terminal> terminal_;
   AnsiTerminal* bellTerminal_ = nullptr;  // the terminal when it can ring a bell
   std::unique_ptr<PcSpeaker> speaker_;

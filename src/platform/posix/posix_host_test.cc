@@ -61,7 +61,9 @@ TEST(PosixHostTest, FilesThroughAMappedDrive) {
   in->close();
   unsetenv("KELVATO_DRIVE_Q");
 
-  EXPECT_TRUE(failsWith(FailureKind::kIo, "Q:\\FILES\\SFFILES.BBS: open: No such file or directory",
+  EXPECT_TRUE(failsWith(FailureKind::kIo,
+                        "Q:\\FILES\\SFFILES.BBS: open: drive Q: is not mapped (set "
+                        "KELVATO_DRIVE_Q or KELVATO_DOSBOX_CONF)",
                         [&] { host->openForReading("Q:\\FILES\\SFFILES.BBS"); }))
       << "opened through an unmapped drive";
 }

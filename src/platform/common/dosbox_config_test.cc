@@ -1,0 +1,215 @@
+#include "platform/common/dosbox_config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support/fails_with.h"
+#include "test_support/fake_host.h"
+
+namespace kelvato {
+namespace {
+
+using support::FakeHost;
+
+MountPathRules posixRules() { return {isAbsolutePosixPath, "/home/sysop", "/etc/bbs"}; }
+MountPathRules windowsRules() { return {isAbsoluteWindowsPath, "C:\\Users\\sysop", "D:\\BBS"}; }
+
+/// The drives as "C=/srv/bbs/c@9 D=image@10 E=overlay@12", in letter order.
+std::string described(const DosboxMounts& mounts) {
+  std::string text;
+  for (std::size_t at = 0; at < mounts.size(); ++at) {
+    if (!mounts[at]) continue;
+    const MountedDrive& drive = *mounts[at];
+    if (!text.empty()) text += " ";
+    text += static_cast<char>('A' + at);
+    text += "=";
+    switch (drive.kind) {
+      case MountedDrive::Kind::kDirectory:
+        text += drive.directory;
+        break;
+      case MountedDrive::Kind::kImage:
+        text += "image";
+        break;
+      case MountedDrive::Kind::kOverlay:
+        text += "overlay";
+        break;
+    }
+    text += "@" + std::to_string(drive.line);
+  }
+  return text;
+}
+
+DosboxMounts read(const std::string& text, const MountPathRules& rules = posixRules()) {
+  FakeHost host;
+  host.files["dosbox.conf"] = text;
+  const std::unique_ptr<HostFile> file = host.openForReading("dosbox.conf");
+  return readDosboxConfig(*file, "/etc/bbs/dosbox.conf", rules);
+}
+
+struct Case {
+  const char* what;
+  std::string text;
+  std::string drives;
+};
+
+// Excerpts as DOSBox, DOSBox-X and DOSBox Staging write them, and as
+// sysops edit them.
+TEST(DosboxConfigTest, MountsOfRealConfigurations) {
+  const Case cases[] = {
+      {"the stock tail of a DOSBox configuration",
+       "[ipx]\n"
+       "# ipx -- Enable ipx over UDP/IP emulation.\n"
+       "ipx=false\n"
+       "\n"
+       "[autoexec]\n"
+       "# Lines in this section will be run at startup.\n"
+       "# You can put your MOUNT lines here.\n"
+       "mount c /srv/bbs/c\n"
+       "c:\n"
+       "cd \\SF\n"
+       "call SF.BAT\n",
+       "C=/srv/bbs/c@8"},
+      {"quoted directories, options anywhere, either case",
+       "[autoexec]\n"
+       "@echo off\n"
+       "MOUNT C \"/srv/my bbs\" -freesize 1000\n"
+       "mount d /srv/bbs/cdrom -t cdrom -label BBSCD\n"
+       "Mount -t dir E: /srv/bbs/e/\n"
+       "  \tmount f /srv/\"files area\"\n",
+       "C=/srv/my bbs@3 D=/srv/bbs/cdrom@4 E=/srv/bbs/e/@5 F=/srv/files area@6"},
+      {"the home directory", "[autoexec]\nmount c ~/dosbox/bbs\nmount d ~\n",
+       "C=/home/sysop/dosbox/bbs@2 D=/home/sysop@3"},
+      {"sections before and after, and an [autoexec] in capitals",
+       "[sdl]\nfullscreen=false\n[AUTOEXEC]\nmount c /srv/bbs/c\n[dos]\nmount e /not/run\n",
+       "C=/srv/bbs/c@4"},
+      {"two [autoexec] sections run one after the other",
+       "[autoexec]\nmount c /srv/c\n[cpu]\ncycles=max\n[autoexec]\nmount d /srv/d\n",
+       "C=/srv/c@2 D=/srv/d@6"},
+      {"comments and other commands",
+       "[autoexec]\n"
+       "# mount c /old/bbs\n"
+       "% mount c /older/bbs\n"
+       "rem mount c /oldest/bbs\n"
+       ":: mount c /gone\n"
+       "echo mount c /echoed\n"
+       "keyb gr\n"
+       "mountain c /srv/x\n"
+       "mount d /srv/d\n",
+       "D=/srv/d@9"},
+      {"a second mount of a drive is refused, as DOSBox does, until it is unmounted",
+       "[autoexec]\n"
+       "mount c /srv/first\n"
+       "mount C /srv/second\n"
+       "mount d /srv/d\n"
+       "mount -u d\n"
+       "mount d /srv/d-again\n",
+       "C=/srv/first@2 D=/srv/d-again@6"},
+      {"disk images are drives of their own, boot images are passed over",
+       "[autoexec]\n"
+       "imgmount d /srv/bbs/cd.iso -t iso\n"
+       "imgmount 2 /srv/hdd.img -size 512,63,16,142 -fs none\n"
+       "imgmount e \"/srv/my disk.img\"\n"
+       "mount d /srv/refused\n"
+       "imgmount -u e\n"
+       "imgmount \"unclosed\n"
+       "boot -l c\n",
+       "D=image@2"},
+      {"an overlay over a mounted drive is not followed",
+       "[autoexec]\nmount c /srv/base\nmount c /srv/changes -t overlay\nmount d /x -t overlay\n",
+       "C=overlay@3"},
+      {"CR LF line ends, a byte order mark, a last line without an end",
+       "\xEF\xBB\xBF[autoexec]\r\nmount c /srv/bbs/c\r\nmount d /srv/bbs/d",
+       "C=/srv/bbs/c@2 D=/srv/bbs/d@3"},
+      {"no [autoexec] section mounts nothing", "[sdl]\nfullscreen=true\nmount c /srv/c\n", ""},
+      {"listings, redirections, a program's full name",
+       "[autoexec]\nmount\nmount -cd\nmount c /srv/c > nul\nZ:\\MOUNT.COM d /srv/d>>log.txt\n",
+       "C=/srv/c@4 D=/srv/d@5"},
+      {"a directory relative to the configuration (mount -pr)", "[autoexec]\nmount -pr c drive_c\n",
+       "C=/etc/bbs/drive_c@2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(described(read(c.text)), c.drives) << c.what;
+  }
+}
+
+TEST(DosboxConfigTest, MountsOfWindowsConfigurations) {
+  const Case cases[] = {
+      {"drive paths either way", "[autoexec]\nmount c D:\\BBS\nmount d e:/files\n",
+       "C=D:\\BBS@2 D=e:/files@3"},
+      {"quoted, with a trailing separator",
+       "[autoexec]\r\nmount c \"C:\\Program Files\\My BBS\\\"\r\n",
+       "C=C:\\Program Files\\My BBS\\@2"},
+      {"a share", "[autoexec]\nmount c \\\\server\\bbs\n", "C=\\\\server\\bbs@2"},
+      {"relative to the configuration", "[autoexec]\nmount -pr c drive_c\n",
+       "C=D:\\BBS\\drive_c@2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(described(read(c.text, windowsRules())), c.drives) << c.what;
+  }
+}
+
+// Each names the file, the line, the line itself and what is wrong.
+TEST(DosboxConfigTest, LinesThatCannotBeRead) {
+  struct Problem {
+    std::string text;
+    MountPathRules rules;
+    std::string message;
+  };
+  MountPathRules noHome = posixRules();
+  noHome.home.reset();
+  const std::string relative =
+      " is relative, so it depends on where DOSBox was started; write it from the root";
+  const Problem problems[] = {
+      {"[autoexec]\nmount c bbs\n", posixRules(), "2: mount c bbs: \"bbs\"" + relative},
+      {"[autoexec]\n\nmount c ./bbs\n", posixRules(), "3: mount c ./bbs: \"./bbs\"" + relative},
+      {"[autoexec]\r\nmount c ..\\bbs\r\n", windowsRules(),
+       "2: mount c ..\\bbs: \"..\\bbs\"" + relative},
+      {"[autoexec]\nmount c \\BBS\n", windowsRules(), "2: mount c \\BBS: \"\\BBS\"" + relative},
+      {"[autoexec]\nmount c D:BBS\n", windowsRules(), "2: mount c D:BBS: \"D:BBS\"" + relative},
+      {"[autoexec]\nmount c /srv/my bbs\n", posixRules(),
+       "2: mount c /srv/my bbs: more than a drive letter and a directory (a directory with "
+       "blanks is quoted)"},
+      {"[autoexec]\nmount c \"/srv/my bbs\n", posixRules(),
+       "2: mount c \"/srv/my bbs: a quote is not closed"},
+      {"[autoexec]\nmount c\n", posixRules(), "2: mount c: no directory after the drive letter"},
+      {"[autoexec]\nmount c \"\"\n", posixRules(), "2: mount c \"\": the directory is empty"},
+      {"[autoexec]\nmount cc /srv/c\n", posixRules(),
+       "2: mount cc /srv/c: \"cc\" is not a drive letter"},
+      {"[autoexec]\nmount 2 /srv/c\n", posixRules(),
+       "2: mount 2 /srv/c: \"2\" is not a drive letter"},
+      {"[autoexec]\nmount -u\n", posixRules(), "2: mount -u: no drive to unmount"},
+      {"[autoexec]\nmount c ~/bbs\n", noHome,
+       "2: mount c ~/bbs: \"~\" stands for the home directory, and HOME is not set"},
+      {"[autoexec]\nmount c ~bbs/c\n", posixRules(),
+       "2: mount c ~bbs/c: \"~bbs/c\": only \"~\" is taken for a home directory; write this "
+       "one out"},
+  };
+  for (const Problem& p : problems) {
+    EXPECT_TRUE(failsWith(FailureKind::kIo, "/etc/bbs/dosbox.conf:" + p.message, [&] {
+      read(p.text, p.rules);
+    })) << p.text;
+  }
+}
+
+TEST(DosboxConfigTest, AFileOfOneEndlessLineIsNoConfiguration) {
+  EXPECT_TRUE(failsWith(FailureKind::kIo,
+                        "/etc/bbs/dosbox.conf:3: a line of more than 65,536 bytes; is this a "
+                        "DOSBox configuration?",
+                        [&] { read("[autoexec]\nmount c /srv/c\n" + std::string(70'000, 'x')); }));
+}
+
+TEST(DosboxConfigTest, AbsolutePaths) {
+  EXPECT_TRUE(isAbsolutePosixPath("/srv"));
+  EXPECT_FALSE(isAbsolutePosixPath("srv"));
+  EXPECT_FALSE(isAbsolutePosixPath("C:\\BBS"));
+  for (std::string_view path : {"C:\\", "c:/bbs", "\\\\server\\share", "//server/share"}) {
+    EXPECT_TRUE(isAbsoluteWindowsPath(path)) << path;
+  }
+  for (std::string_view path : {"\\BBS", "C:BBS", "C:", "BBS", "", "1:\\BBS"}) {
+    EXPECT_FALSE(isAbsoluteWindowsPath(path)) << path;
+  }
+}
+
+}  // namespace
+}  // namespace kelvato
