@@ -339,6 +339,54 @@ TEST_P(WindowsProgramTest, AMissingAreaFileEndsWithStatus2AndCreatesNothing) {
   EXPECT_TRUE(fs::is_empty(windowsBoard.root()));
 }
 
+// The board's drive from its DOSBox configuration, a Windows path quoted
+// in its mount line, KELVATO_DRIVE_C set but empty: the same files and
+// output as Linux with its variable.
+TEST_P(WindowsProgramTest, ABoardMappedByItsDosboxConfiguration) {
+  const DemoBoard linuxBoard(kSmallBoard);
+  const DemoBoard windowsBoard(kSmallBoard);
+  const fs::path conf = windowsBoard.root().parent_path() / "dosbox.conf";
+  std::ofstream(conf, std::ios::binary)
+      << "[sdl]\r\nfullscreen=false\r\n[autoexec]\r\n@echo off\r\nmount C \""
+      << windowsPath(windowsBoard.root()) << "\\\" -freesize 1000\r\nc:\r\n";
+  WindowsProgram windows = program();
+  windows.environment["KELVATO_DRIVE_C"] = "";
+  windows.environment["KELVATO_DOSBOX_CONF"] = windowsPath(conf);
+  std::unique_ptr<Started> onLinux = linuxBoard.start(kLinuxProgram);
+  const Result fromWindows = windowsBoard.run(windows.file, windows.environment);
+  const Result fromLinux = DemoBoard::finished(*onLinux);
+  EXPECT_EQ(fromWindows.status, fromLinux.status) << fromWindows.output << fromWindows.errors;
+  EXPECT_EQ(fromWindows.output, fromLinux.output);
+  EXPECT_EQ(differences(linuxBoard.files(), windowsBoard.files()), "");
+}
+
+// A line it cannot use stops the run before any screen; a drive it does
+// not map is none of the board's, whatever the machine has as C:.
+TEST_P(WindowsProgramTest, ADosboxConfigurationNamesItsMistakes) {
+  const DemoBoard board(kSmallBoard);
+  const fs::path conf = board.root().parent_path() / "dosbox.conf";
+  WindowsProgram windows = program();
+  windows.environment["KELVATO_DRIVE_C"] = "";
+  windows.environment["KELVATO_DOSBOX_CONF"] = windowsPath(conf);
+
+  std::ofstream(conf, std::ios::binary) << "[autoexec]\r\nmount d D:\\BBS\r\nmount c BBS\r\n";
+  Result result = board.run(windows.file, windows.environment);
+  EXPECT_EQ(result.status, 2) << result.errors;
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(contains(result.errors, windowsPath(conf) + ":3: mount c BBS: \"BBS\" is relative"))
+      << result.errors;
+
+  std::ofstream(conf, std::ios::binary) << "[autoexec]\r\nmount d D:\\BBS\r\n";
+  result = board.run(windows.file, windows.environment);
+  EXPECT_EQ(result.status, 2) << result.errors;
+  EXPECT_TRUE(contains(result.output, "SFFAREA.DAT NOT FOUND!")) << result.output;
+  EXPECT_TRUE(contains(result.errors,
+                       "C:\\SF\\SFFAREA.DAT: open: drive C: is not mapped (set KELVATO_DRIVE_C, "
+                       "or mount it in the [autoexec] section of " +
+                           windowsPath(conf) + ")"))
+      << result.errors;
+}
+
 // A folder where the first backup goes: MoveFileExW refuses to replace it,
 // the critical error screen ends the run as on Linux, and the list stays.
 TEST_P(WindowsProgramTest, ABackupThatCannotBePutInPlaceEndsWithStatus3) {

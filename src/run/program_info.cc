@@ -26,13 +26,14 @@ totals. The text is not read as options: only a command line of exactly
 Environment:
   SFPATH           the Spitfire directory, a DOS path (unset: the current one)
   KELVATO_DRIVE_X  the host directory that DOS drive X: stands for
+  KELVATO_DOSBOX_CONF  the board's dosbox.conf: its mount lines map the drives
   NO_COLOR         when non-empty, no colours on a terminal
   PATH             where kelvato1 looks for its module, libkelvato-rt.so
 
 Exit status:
   0      every area gone through
   1      kelvato1 could not load its module
-  2      SFFAREA.DAT could not be opened
+  2      SFFAREA.DAT could not be opened, or KELVATO_DOSBOX_CONF unusable
   3      the critical error screen, or a failure no screen takes
   4      another run holds the board; nothing was touched
   128+n  stopped by signal n; every list left whole

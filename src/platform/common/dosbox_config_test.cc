@@ -75,7 +75,7 @@ TEST(DosboxConfigTest, MountsOfRealConfigurations) {
        "@echo off\n"
        "MOUNT C \"/srv/my bbs\" -freesize 1000\n"
        "mount d /srv/bbs/cdrom -t cdrom -label BBSCD\n"
-       "Mount -t dir E: /srv/bbs/e/\n"
+       "@Mount -t dir E: /srv/bbs/e/\n"
        "  \tmount f /srv/\"files area\"\n",
        "C=/srv/my bbs@3 D=/srv/bbs/cdrom@4 E=/srv/bbs/e/@5 F=/srv/files area@6"},
       {"the home directory", "[autoexec]\nmount c ~/dosbox/bbs\nmount d ~\n",

@@ -25,6 +25,7 @@ void raiseFileError(const FileNames& names, std::string_view operation, DWORD er
 }
 
 const std::wstring& pathToOpen(const FileNames& names) {
+  if (!names.host && !names.unreachable.empty()) raiseFileProblem(names, "open", names.unreachable);
   if (!names.host) raiseFileError(names, "open", ERROR_FILE_NOT_FOUND);
   if (namesDevice(*names.host)) raiseFileProblem(names, "open", kDeviceRefused);
   return *names.host;

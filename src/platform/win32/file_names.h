@@ -15,6 +15,9 @@ namespace kelvato {
 struct FileNames {
   std::string dos;
   std::optional<std::wstring> host;
+  /// Without a Windows path: why, when it is more than a missing file (a
+  /// drive the board's configuration does not map).
+  std::string unreachable = {};
 };
 
 /// "<dos> (<windows>)", or the DOS path alone when it names no file.

@@ -3,12 +3,15 @@
 #include <optional>
 #include <string>
 
+#include "base/failure.h"
+#include "platform/common/configured_drives.h"
 #include "platform/common/plain_terminal.h"
 #include "platform/common/platform_host.h"
 #include "platform/common/terminal_choice.h"
 #include "platform/win32/beeper.h"
 #include "platform/win32/console_control.h"
 #include "platform/win32/console_terminal.h"
+#include "platform/win32/dosbox_config_file.h"
 #include "platform/win32/environment.h"
 #include "platform/win32/error_stream.h"
 #include "platform/win32/handle_sink.h"
@@ -64,7 +67,14 @@ class Win32Host : public Host {
   explicit Win32Host(std::string commandLine)
       : commandLine_(std::move(commandLine)),
         terminal_(terminalOn(GetStdHandle(STD_OUTPUT_HANDLE))),
-        beeper_(startBeeper()) {}
+        beeper_(startBeeper()) {
+    try {
+      drives_ = loadConfiguredDrives();
+    } catch (const Failure& failure) {
+      // Told when the run asks, before its first screen.
+      settingsProblem_ = failure.message();
+    }
+  }
 
   ~Win32Host() override { terminal_->finish(); }
 
@@ -94,6 +104,10 @@ class Win32Host : public Host {
   std::string commandLineText() override { return commandLine_; }
   Terminal& terminal() override { return *terminal_; }
 
+  void checkSettings() override {
+    if (settingsProblem_) raiseFailure(FailureKind::kIo, *settingsProblem_);
+  }
+
   void startTone(double hertz, double seconds) override {
     if (beeper_) beeper_->startTone(hertz, seconds);
   }
@@ -109,13 +123,22 @@ class Win32Host : public Host {
 
  private:
   FileNames names(std::string_view dosPath) const {
-    return {std::string(dosPath), windowsPathFor(dosPath, driveDirectoryFromEnvironment)};
+    // With the board's configuration given, a drive it does not map is
+    // none of the board's, whatever the machine has under that letter.
+    const std::optional<char> drive = dosDriveOf(dosPath);
+    if (drive && drives_.given() && boardDriveDirectory(*drive, drives_).empty()) {
+      return {std::string(dosPath), std::nullopt, drives_.unmappedReason(*drive)};
+    }
+    const auto directory = [this](char letter) { return boardDriveDirectory(letter, drives_); };
+    return {std::string(dosPath), windowsPathFor(dosPath, directory)};
   }
 
   ConsoleControlHandler controlHandler_;
   std::string commandLine_;
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<Beeper> beeper_;
+  ConfiguredDrives drives_;
+  std::optional<std::string> settingsProblem_;  // why drives_ could not be loaded
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/win32/scratch_folder.h"
 #include "platform/win32/system_reason.h"
 #include "platform/win32/wide_text.h"
+#include "test_support/fails_with.h"
 
 namespace kelvato {
 namespace {
@@ -93,6 +94,45 @@ TEST(Win32HostTest, AnUnmappedDriveIsTheMachinesOwn) {
   ASSERT_EQ(dosPath[1], ':');
   auto in = makePlatformHost("")->openForReading(dosPath);
   EXPECT_EQ(readAll(*in), "records");
+}
+
+// The board's own configuration maps its drives; a drive it does not map
+// is none of the board's, and a variable wins over it.
+TEST(Win32HostTest, DrivesFromTheBoardsDosboxConfiguration) {
+  ScratchFolder scratch;
+  scratch.makeFolder(L"my bbs");
+  scratch.writeFile(L"my bbs\\SFFAREA.DAT", "records");
+  const std::string conf = cp437FromWide(scratch / L"dosbox.conf");
+  scratch.writeFile(L"dosbox.conf", "[autoexec]\r\nmount c \"" +
+                                        cp437FromWide(scratch / L"my bbs") +
+                                        "\"\r\nimgmount d cd.iso -t iso\r\n");
+  const ScopedVariable configuration(L"KELVATO_DOSBOX_CONF", scratch / L"dosbox.conf");
+  auto host = makePlatformHost("");
+  host->checkSettings();
+  EXPECT_EQ(readAll(*host->openForReading("c:\\sffarea.dat")), "records");
+  EXPECT_TRUE(failsWith(FailureKind::kIo,
+                        "E:\\SFFAREA.DAT: open: drive E: is not mapped (set KELVATO_DRIVE_E, or "
+                        "mount it in the [autoexec] section of " +
+                            conf + ")",
+                        [&] { host->openForReading("E:\\SFFAREA.DAT"); }));
+  EXPECT_TRUE(failsWith(
+      FailureKind::kIo, "D:\\X: open: drive D: is a disk image (imgmount at " + conf + ":3)",
+      [&] { host->openForReading("D:\\X"); }, MessageMatch::kPrefix));
+  const ScopedVariable drive(L"KELVATO_DRIVE_E", scratch / L"my bbs");
+  EXPECT_EQ(readAll(*host->openForReading("E:\\SFFAREA.DAT")), "records");
+}
+
+TEST(Win32HostTest, ADosboxConfigurationThatCannotBeUsedIsToldWhenAsked) {
+  ScratchFolder scratch;
+  const std::string conf = cp437FromWide(scratch / L"dosbox.conf");
+  const ScopedVariable configuration(L"KELVATO_DOSBOX_CONF", scratch / L"dosbox.conf");
+  EXPECT_TRUE(failsWith(
+      FailureKind::kIo, "KELVATO_DOSBOX_CONF (" + conf + "): open: ",
+      [] { makePlatformHost("")->checkSettings(); }, MessageMatch::kPrefix));
+  scratch.writeFile(L"dosbox.conf", "[autoexec]\r\nmount c \\BBS\r\n");
+  EXPECT_TRUE(failsWith(
+      FailureKind::kIo, conf + ":2: mount c \\BBS: \"\\BBS\" is relative",
+      [] { makePlatformHost("")->checkSettings(); }, MessageMatch::kPrefix));
 }
 
 TEST(Win32HostTest, ReservedDeviceNamesAreNeverOpened) {
