@@ -15,10 +15,10 @@ fi
 dir=build-fuzz
 CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVATO_FUZZ=ON \
   -DKELVATO_TESTS=OFF >/dev/null
-cmake --build "$dir" --target area_file_fuzz lines_fuzz format_fuzz run_fuzz
+cmake --build "$dir" --target area_file_fuzz lines_fuzz format_fuzz run_fuzz dosbox_config_fuzz
 
 status=0
-for target in area_file_fuzz lines_fuzz format_fuzz run_fuzz; do
+for target in area_file_fuzz lines_fuzz format_fuzz run_fuzz dosbox_config_fuzz; do
   corpus="$dir/corpus/$target"
   artifacts="$dir/artifacts/$target/"
   mkdir -p "$corpus" "$artifacts"
