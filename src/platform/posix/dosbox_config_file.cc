@@ -25,7 +25,8 @@ std::string directoryOf(const std::string& path) {
 ConfiguredDrives loadConfiguredDrives() {
   const std::optional<std::string> path = nonEmptyVariable(kDosboxConfigVariable);
   if (!path) return {};
-  const std::unique_ptr<HostFile> file = openPosixFileForReading({kDosboxConfigVariable, *path, ""});
+  const std::unique_ptr<HostFile> file =
+      openPosixFileForReading({kDosboxConfigVariable, *path, ""});
   const MountPathRules rules{isAbsolutePosixPath, nonEmptyVariable("HOME"), directoryOf(*path)};
   return ConfiguredDrives(*path, readDosboxConfig(*file, *path, rules));
 }
