@@ -1,5 +1,6 @@
 #include "platform/common/ansi_terminal.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/common/cp437.h"
@@ -12,6 +13,8 @@ constexpr std::string_view kCsi = "\x1b[";
 constexpr std::string_view kHomeAndErase = "\x1b[H\x1b[2J";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kDeleteLine = "\x1b[M";
+constexpr std::string_view kInsertLine = "\x1b[L";
 constexpr char kBell = '\a';
 
 constexpr int kForegroundBase = 30;
@@ -38,7 +41,9 @@ AnsiTerminal::AnsiTerminal(ByteSink sink, bool useColour)
 void AnsiTerminal::clear(Colours colours) {
   setColours(colours);
   buffer_ += kHomeAndErase;
+  row_ = 1;
   column_ = 1;
+  inked_.fill(false);
   dirty_ = true;
 }
 
@@ -51,11 +56,20 @@ void AnsiTerminal::text(int column, std::string_view bytes, Colours colours) {
   }
   appendGlyphs(buffer_, bytes);
   column_ = column + static_cast<int>(bytes.size());
+  // A blank (a space, or the NUL that shows as one) is no text of the row.
+  if (row_ > 0 && bytes.find_first_not_of(std::string_view(" \0", 2)) != std::string_view::npos) {
+    inked_[row_ - 1] = true;
+  }
   dirty_ = true;
 }
 
 void AnsiTerminal::lineEnd() {
-  buffer_ += kLineEnd;
+  if (row_ == kScrollingRows) {
+    scrollUp();
+  } else {
+    buffer_ += kLineEnd;
+    if (row_ > 0) ++row_;
+  }
   column_ = 1;
   dirty_ = true;
   flush();
@@ -75,6 +89,7 @@ void AnsiTerminal::finish() noexcept {
   try {
     if (shown_) buffer_ += kResetAttributes;
     shown_.reset();
+    if (row_ > 0) moveTo(rowBelowText(), 1);
     flush();
   } catch (...) {
     // The program is ending; there is nowhere left to report the output failing.
@@ -85,6 +100,36 @@ void AnsiTerminal::bell() {
   buffer_ += kBell;
   dirty_ = true;
   flush();
+}
+
+void AnsiTerminal::moveTo(int row, int column) {
+  buffer_ += kCsi;
+  buffer_ += std::to_string(row);
+  buffer_ += ';';
+  buffer_ += std::to_string(column);
+  buffer_ += 'H';
+  row_ = row;
+  column_ = column;
+}
+
+// Line 1 out, a blank line 24 in: rows 2-24 move up, and every row from 25
+// down is where it was (the first operation lifts them, the second puts
+// them back). The blank takes the current background, as the console's does.
+void AnsiTerminal::scrollUp() {
+  moveTo(1, 1);
+  buffer_ += kDeleteLine;
+  moveTo(kScrollingRows, 1);
+  buffer_ += kInsertLine;
+  std::move(inked_.begin() + 1, inked_.begin() + kScrollingRows, inked_.begin());
+  inked_[kScrollingRows - 1] = false;
+}
+
+int AnsiTerminal::rowBelowText() const {
+  int last = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    if (inked_[row - 1]) last = row;
+  }
+  return std::min(last + 1, kRows);
 }
 
 void AnsiTerminal::setColours(Colours colours) {
