@@ -169,6 +169,27 @@ TEST_F(OnATerminal, ReasonsOnAnotherStreamGoOutAtOnce) {
   EXPECT_EQ(differences(consoleOf(board), shown, true), std::vector<std::string>{});
 }
 
+// A signal the program catches still writes the held reasons, below the
+// interrupted line.
+TEST_F(OnATerminal, ACaughtSignalStillWritesTheReasons) {
+  writeBoard(disk, Board{8, {5}, {}});
+  PtyRun run = how();
+  run.whileRunning = [](const std::string& output, pid_t program, int) {
+    // During the skipped area's five-second hold.
+    if (output.find("Continuing to process with") != std::string::npos) kill(program, SIGTERM);
+  };
+  const PtyResult result = runOnPty(run);
+  ASSERT_EQ(result.status, 128 + SIGTERM) << result.output;
+  EmulatedTerminal shown(25, 80);
+  shown.feed(result.output);
+  const std::string all = textFrom(shown, 1);
+  const std::size_t stopped = all.find("KELVATO interrupted (signal 15)");
+  ASSERT_NE(stopped, std::string::npos) << all;
+  const std::size_t skipped = all.find("kelvato2: area 5: C:\\A5\\sffiles.bbs", stopped);
+  ASSERT_NE(skipped, std::string::npos) << all;
+  EXPECT_NE(all.find("kelvato2: interrupted by signal 15", skipped), std::string::npos) << all;
+}
+
 /// Whether the terminal behaves as one no program has touched: the cursor
 /// shown, the main screen, no scroll region, no origin mode, wrapping and
 /// replacing as usual.

@@ -1,8 +1,10 @@
-// The console drawn by the ANSI rendering on an emulated terminal (libvterm)
-// of 80x25, 100x30 and 132x50: at every write the terminal shows the
-// console's cells, glyph and colour, at its top left, and nothing else.
+// The console drawn by the ANSI rendering on an emulated terminal (libvterm),
+// and by the console-buffer rendering (the Windows console's) on a buffer in
+// memory, of 80x25, 100x30 and 132x50: at every write the terminal shows
+// the console's cells, glyph and colour, at its top left, and nothing else.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,9 @@
 #include "base/failure.h"
 #include "console/console.h"
 #include "console_model.h"
+#include "fake_console_buffer.h"
 #include "platform/common/ansi_terminal.h"
+#include "platform/common/buffer_terminal.h"
 #include "run/run.h"
 #include "test_support/board_text.h"
 #include "test_support/fake_host.h"
@@ -24,15 +28,6 @@ using support::crlfLines;
 using support::entryLine;
 
 constexpr const char* kAreaFile = "C:\\SF\\SFFAREA.DAT";
-
-struct Size {
-  int columns;
-  int rows;
-};
-
-std::string sizeName(const ::testing::TestParamInfo<Size>& info) {
-  return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
-}
 
 /// Whether `bytes` holds only glyphs, CR, LF, and CSI sequences that change
 /// no mode: colours (m), cursor moves (H, G), erase (J), line operations
@@ -56,42 +51,105 @@ std::string firstModeChange(const std::string& bytes) {
   return "";
 }
 
-/// A fake host whose terminal is the ANSI rendering on an emulated terminal,
-/// beside the model of what the console told it; at every write the two
-/// are compared and any difference noted.
-class ShownHost : public support::FakeHost {
+/// How the console is shown: the ANSI rendering on an emulated terminal of
+/// `columns` by `rows`, or the console-buffer rendering on a buffer that
+/// wide whose window of `rows` rows stands below 40 rows that scrolled off.
+enum class Kind { kAnsi, kConsoleBuffer };
+struct Shape {
+  Kind kind;
+  int columns;
+  int rows;
+};
+
+std::string shapeName(const ::testing::TestParamInfo<Shape>& shape) {
+  return std::string(shape.param.kind == Kind::kAnsi ? "Ansi" : "ConsoleBuffer") +
+         std::to_string(shape.param.columns) + "x" + std::to_string(shape.param.rows);
+}
+
+constexpr int kRowsAbove = 40;
+
+/// Hands every call to the model, then to the rendering; after each line
+/// end and flush (when the rendering has written) runs `check`.
+class CheckingTerminal : public Terminal {
  public:
-  ShownHost(Size size, bool colour)
-      : emulated(size.rows, size.columns),
-        ansi_([this](std::string_view bytes) { shown(bytes); }, colour),
-        tee_(model, ansi_),
-        colour_(colour) {}
-
-  Terminal& terminal() override { return tee_; }
-
-  EmulatedTerminal emulated;
-  ModelTerminal model;
-  std::string written;                  // every byte the rendering wrote
-  std::vector<std::string> mismatches;  // where the terminal differed, at which write
-  int writes = 0;
+  CheckingTerminal(Terminal& model, Terminal& shown, std::function<void()> check)
+      : tee_(model, shown), check_(std::move(check)) {}
+  void clear(Colours colours) override { tee_.clear(colours); }
+  void text(int column, std::string_view bytes, Colours colours) override {
+    tee_.text(column, bytes, colours);
+  }
+  void lineEnd() override {
+    tee_.lineEnd();
+    check_();
+  }
+  void flush() override {
+    tee_.flush();
+    check_();
+  }
+  void finish() noexcept override { tee_.finish(); }
 
  private:
-  void shown(std::string_view bytes) {
-    written += bytes;
-    emulated.feed(bytes);
-    ++writes;
+  TeeTerminal tee_;
+  std::function<void()> check_;
+};
+
+/// A fake host whose terminal is one of the renderings, beside the model of
+/// what the console told it; at every write the two are compared and the
+/// first difference noted.
+class ShownHost : public support::FakeHost {
+ public:
+  ShownHost(Shape shape, bool colour)
+      : shape_(shape),
+        colour_(colour),
+        emulated(shape.rows, shape.columns),
+        buffer(shape.columns, kRowsAbove + shape.rows, kRowsAbove, shape.rows),
+        ansi_([this](std::string_view bytes) { written += bytes, emulated.feed(bytes); }, colour),
+        drawn_(buffer, colour, 0x07),
+        checking_(model, shape.kind == Kind::kAnsi ? static_cast<Terminal&>(ansi_) : drawn_,
+                  [this] { noteDifferences(); }) {}
+
+  Terminal& terminal() override { return checking_; }
+
+  std::vector<std::string> differences() const {
+    return shape_.kind == Kind::kAnsi ? terminal_check::differences(model.screen, emulated, colour_)
+                                      : buffer.differences(model.screen, colour_);
+  }
+  int cursorRow() const {
+    return shape_.kind == Kind::kAnsi ? emulated.cursorRow()
+                                      : buffer.cursorRowNow() - kRowsAbove + 1;
+  }
+  int cursorColumn() const {
+    return shape_.kind == Kind::kAnsi ? emulated.cursorColumn() : buffer.cursorColumn() + 1;
+  }
+
+  ModelTerminal model;
+  std::vector<std::string> mismatches;  // where the rendering first differed, at which check
+  int checks = 0;
+
+ private:
+  void noteDifferences() {
+    ++checks;
     if (!mismatches.empty()) return;
-    for (const std::string& d : differences(model.screen, emulated, colour_)) {
-      mismatches.push_back("write " + std::to_string(writes) + ": " + d);
+    for (const std::string& d : differences()) {
+      mismatches.push_back("check " + std::to_string(checks) + ": " + d);
     }
   }
 
-  AnsiTerminal ansi_;
-  TeeTerminal tee_;
+  Shape shape_;
   bool colour_;
+
+ public:
+  EmulatedTerminal emulated;
+  FakeConsoleBuffer buffer;
+  std::string written;  // every byte the ANSI rendering wrote
+
+ private:
+  AnsiTerminal ansi_;
+  BufferTerminal drawn_;
+  CheckingTerminal checking_;
 };
 
-class ScreenOnTerminal : public ::testing::TestWithParam<Size> {
+class ScreenOnTerminal : public ::testing::TestWithParam<Shape> {
  protected:
   ScreenOnTerminal() { host.env["SFPATH"] = "C:\\SF"; }
 
@@ -111,17 +169,19 @@ class ScreenOnTerminal : public ::testing::TestWithParam<Size> {
     const int status = runProgram(host, "kelvato2");
     host.terminal().finish();
     EXPECT_TRUE(host.mismatches.empty()) << ::testing::PrintToString(host.mismatches);
-    EXPECT_EQ(differences(host.model.screen, host.emulated, true), std::vector<std::string>{});
-    EXPECT_GT(host.writes, 0);
-    EXPECT_EQ(host.emulated.cursorRow(), rowBelowText(host.model.screen));
-    EXPECT_EQ(host.emulated.cursorColumn(), 1);
-    EXPECT_TRUE(host.emulated.cursorVisible());
-    EXPECT_FALSE(host.emulated.onAlternateScreen());
-    EXPECT_EQ(firstModeChange(host.written), "");
-    host.emulated.feed("x");  // in whatever the program left the pen in
-    const ShownCell after = host.emulated.cell(host.emulated.cursorRow(), 1);
-    EXPECT_EQ(after.foreground, -1);
-    EXPECT_EQ(after.background, -1);
+    EXPECT_EQ(host.differences(), std::vector<std::string>{});
+    EXPECT_GT(host.checks, 0);
+    EXPECT_EQ(host.cursorRow(), rowBelowText(host.model.screen));
+    EXPECT_EQ(host.cursorColumn(), 1);
+    if (GetParam().kind == Kind::kAnsi) {
+      EXPECT_TRUE(host.emulated.cursorVisible());
+      EXPECT_FALSE(host.emulated.onAlternateScreen());
+      EXPECT_EQ(firstModeChange(host.written), "");
+      host.emulated.feed("x");  // in whatever the program left the pen in
+      const ShownCell after = host.emulated.cell(host.emulated.cursorRow(), 1);
+      EXPECT_EQ(after.foreground, -1);
+      EXPECT_EQ(after.background, -1);
+    }
     return status;
   }
   std::string row(int number) { return host.model.screen.rowText(number); }
@@ -186,8 +246,8 @@ TEST_P(ScreenOnTerminal, TheConsolesOwnScreenAtEveryStep) {
   auto check = [&](const char* what) {
     host.terminal().flush();
     ++step;
-    ASSERT_EQ(differences(console.screen(), host.emulated, true), std::vector<std::string>{})
-        << what << " (step " << step << ")";
+    ASSERT_TRUE(host.mismatches.empty())
+        << what << " (step " << step << ") " << ::testing::PrintToString(host.mismatches);
     for (int r = 1; r <= kScreenRows; ++r) {
       ASSERT_EQ(host.model.screen.rowText(r), console.screen().rowText(r)) << what << " row " << r;
     }
@@ -231,18 +291,26 @@ TEST_P(ScreenOnTerminal, WithoutColoursTheGlyphsStillAgree) {
   EXPECT_EQ(runProgram(plain, "kelvato2"), kExitDone);
   plain.terminal().finish();
   EXPECT_TRUE(plain.mismatches.empty()) << ::testing::PrintToString(plain.mismatches);
-  EXPECT_EQ(firstModeChange(plain.written), "");
-  for (int r = 1; r <= plain.emulated.rows(); ++r) {
-    for (int c = 1; c <= plain.emulated.columns(); ++c) {
-      const ShownCell cell = plain.emulated.cell(r, c);
-      ASSERT_EQ(cell.foreground, -1) << r << "," << c;
-      ASSERT_EQ(cell.background, -1) << r << "," << c;
+  for (int r = 1; r <= GetParam().rows; ++r) {
+    for (int c = 1; c <= GetParam().columns; ++c) {
+      if (GetParam().kind == Kind::kAnsi) {
+        const ShownCell cell = plain.emulated.cell(r, c);
+        ASSERT_EQ(cell.foreground, -1) << r << "," << c;
+        ASSERT_EQ(cell.background, -1) << r << "," << c;
+      } else {
+        ASSERT_EQ(plain.buffer.at(c - 1, kRowsAbove + r - 1).attribute, 0x07) << r << "," << c;
+      }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ScreenOnTerminal,
-                         ::testing::Values(Size{80, 25}, Size{100, 30}, Size{132, 50}), sizeName);
+INSTANTIATE_TEST_SUITE_P(Shapes, ScreenOnTerminal,
+                         ::testing::Values(Shape{Kind::kAnsi, 80, 25}, Shape{Kind::kAnsi, 100, 30},
+                                           Shape{Kind::kAnsi, 132, 50},
+                                           Shape{Kind::kConsoleBuffer, 80, 25},
+                                           Shape{Kind::kConsoleBuffer, 100, 30},
+                                           Shape{Kind::kConsoleBuffer, 132, 50}),
+                         shapeName);
 
 }  // namespace
 }  // namespace kelvato::terminal_check

@@ -1,6 +1,5 @@
 #include "platform/common/ansi_terminal.h"
 
-#include <algorithm>
 #include <array>
 
 #include "platform/common/cp437.h"
@@ -41,9 +40,8 @@ AnsiTerminal::AnsiTerminal(ByteSink sink, bool useColour)
 void AnsiTerminal::clear(Colours colours) {
   setColours(colours);
   buffer_ += kHomeAndErase;
-  row_ = 1;
+  rows_.cleared();
   column_ = 1;
-  inked_.fill(false);
   dirty_ = true;
 }
 
@@ -56,19 +54,16 @@ void AnsiTerminal::text(int column, std::string_view bytes, Colours colours) {
   }
   appendGlyphs(buffer_, bytes);
   column_ = column + static_cast<int>(bytes.size());
-  // A blank (a space, or the NUL that shows as one) is no text of the row.
-  if (row_ > 0 && bytes.find_first_not_of(std::string_view(" \0", 2)) != std::string_view::npos) {
-    inked_[row_ - 1] = true;
-  }
+  rows_.wrote(bytes);
   dirty_ = true;
 }
 
 void AnsiTerminal::lineEnd() {
-  if (row_ == kScrollingRows) {
+  if (rows_.lineEnd()) {
     scrollUp();
   } else {
+    // Never on the terminal's last row once placed: row 24 scrolls above.
     buffer_ += kLineEnd;
-    if (row_ > 0) ++row_;
   }
   column_ = 1;
   dirty_ = true;
@@ -89,7 +84,7 @@ void AnsiTerminal::finish() noexcept {
   try {
     if (shown_) buffer_ += kResetAttributes;
     shown_.reset();
-    if (row_ > 0) moveTo(rowBelowText(), 1);
+    if (rows_.placed()) moveTo(rows_.rowBelowText(), 1);
     flush();
   } catch (...) {
     // The program is ending; there is nowhere left to report the output failing.
@@ -108,7 +103,6 @@ void AnsiTerminal::moveTo(int row, int column) {
   buffer_ += ';';
   buffer_ += std::to_string(column);
   buffer_ += 'H';
-  row_ = row;
   column_ = column;
 }
 
@@ -118,18 +112,8 @@ void AnsiTerminal::moveTo(int row, int column) {
 void AnsiTerminal::scrollUp() {
   moveTo(1, 1);
   buffer_ += kDeleteLine;
-  moveTo(kScrollingRows, 1);
+  moveTo(ConsoleRows::kScrollingRows, 1);
   buffer_ += kInsertLine;
-  std::move(inked_.begin() + 1, inked_.begin() + kScrollingRows, inked_.begin());
-  inked_[kScrollingRows - 1] = false;
-}
-
-int AnsiTerminal::rowBelowText() const {
-  int last = 0;
-  for (int row = 1; row <= kRows; ++row) {
-    if (inked_[row - 1]) last = row;
-  }
-  return std::min(last + 1, kRows);
 }
 
 void AnsiTerminal::setColours(Colours colours) {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 
 #include "host/terminal.h"
 #include "platform/common/byte_sink.h"
+#include "platform/common/console_rows.h"
 
 namespace kelvato {
 
@@ -39,22 +39,17 @@ class AnsiTerminal : public Terminal {
   void bell();
 
  private:
-  static constexpr int kRows = 25;
-  static constexpr int kScrollingRows = 24;
-
   void setColours(Colours colours);
   void moveTo(int row, int column);
   void scrollUp();
-  int rowBelowText() const;
 
   ByteSink sink_;
   bool useColour_;
   std::string buffer_;
-  std::optional<Colours> shown_;     // the colours the terminal is in; nothing until first set
-  int row_ = 0;                      // the cursor's console row; 0 until a clear placed the console
-  int column_ = 0;                   // the terminal's cursor column; 0 while unknown
-  std::array<bool, kRows> inked_{};  // which console rows hold text other than blanks
-  bool dirty_ = false;               // something was sent since the last finish()
+  std::optional<Colours> shown_;  // the colours the terminal is in; nothing until first set
+  ConsoleRows rows_;
+  int column_ = 0;      // the terminal's cursor column; 0 while unknown
+  bool dirty_ = false;  // something was sent since the last finish()
 };
 
 }  // namespace kelvato

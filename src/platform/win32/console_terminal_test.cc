@@ -114,6 +114,31 @@ TEST_F(ConsoleTerminalTest, AnErrorLineWrapsWhileTheTerminalDoesNot) {
   EXPECT_EQ(mode() & ENABLE_WRAP_AT_EOL_OUTPUT, 0u);
 }
 
+// More lines than the console has rows: rows 1-24 of the window scroll
+// inside it, row 25 stays as the clear left it, and at the end the cursor
+// waits below the last text.
+TEST_F(ConsoleTerminalTest, RowsScrollInsideTheWindowAndRow25StaysBlank) {
+  ASSERT_TRUE(SetConsoleScreenBufferSize(buffer_.get(), COORD{100, 60}));
+  const SMALL_RECT window{0, 5, 99, 34};  // 30 rows from buffer row 5
+  ASSERT_TRUE(SetConsoleWindowInfo(buffer_.get(), TRUE, &window));
+  ASSERT_EQ(top(), 5);
+  ConsoleTerminal terminal(buffer_.get(), true);
+  terminal.clear({7, 0});
+  for (int line = 1; line <= 30; ++line) {
+    terminal.text(1, "line " + std::to_string(line), {7, 0});
+    terminal.lineEnd();
+  }
+  EXPECT_EQ(text(top(), 0, 7), L"line 8 ");
+  EXPECT_EQ(text(static_cast<SHORT>(top() + 22), 0, 8), L"line 30 ");
+  for (SHORT row = static_cast<SHORT>(top() + 23); row < top() + 30; ++row) {
+    EXPECT_EQ(text(row, 0, 100), std::wstring(100, L' ')) << row;
+  }
+  EXPECT_EQ(attributes(static_cast<SHORT>(top() + 24), 0, 1), std::vector<WORD>{0x07});
+  terminal.finish();
+  EXPECT_EQ(state().dwCursorPosition.X, 0);
+  EXPECT_EQ(state().dwCursorPosition.Y, top() + 23);
+}
+
 // NO_COLOR: the console's own attributes everywhere.
 TEST_F(ConsoleTerminalTest, WithoutColourTheAttributesStayTheConsoles) {
   ConsoleTerminal terminal(buffer_.get(), false);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/common/held_reasons.h"
 #include "platform/common/plain_terminal.h"
 #include "platform/common/platform_host.h"
 #include "platform/common/terminal_choice.h"
@@ -66,7 +67,14 @@ class Win32Host : public Host {
         terminal_(terminalOn(GetStdHandle(STD_OUTPUT_HANDLE))),
         beeper_(startBeeper()) {}
 
-  ~Win32Host() override { terminal_->finish(); }
+  ~Win32Host() override {
+    terminal_->finish();
+    if (held_) {
+      for (const std::string& line : held_->release()) {
+        writeErrorLine(GetStdHandle(STD_ERROR_HANDLE), line);
+      }
+    }
+  }
 
   std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override {
     return openWin32FileForReading(names(dosPath));
@@ -104,7 +112,11 @@ class Win32Host : public Host {
   StopRequest pendingStop() override { return processStopNotes().pending(); }
 
   void reportProblem(std::string_view line) override {
-    writeErrorLine(GetStdHandle(STD_ERROR_HANDLE), line);
+    if (held_) {
+      held_->hold(line);
+    } else {
+      writeErrorLine(GetStdHandle(STD_ERROR_HANDLE), line);
+    }
   }
 
  private:
@@ -116,6 +128,12 @@ class Win32Host : public Host {
   std::string commandLine_;
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<Beeper> beeper_;
+  // Standard error on the console too (a process has one console): the
+  // reasons wait for the end of the run instead of landing in the screen.
+  std::optional<HeldReasons> held_ =
+      isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) && isConsole(GetStdHandle(STD_ERROR_HANDLE))
+          ? std::optional<HeldReasons>(std::in_place)
+          : std::nullopt;
 };
 
 }  // namespace
