@@ -118,10 +118,12 @@ TEST_F(ConsoleTerminalTest, AnErrorLineWrapsWhileTheTerminalDoesNot) {
 // inside it, row 25 stays as the clear left it, and at the end the cursor
 // waits below the last text.
 TEST_F(ConsoleTerminalTest, RowsScrollInsideTheWindowAndRow25StaysBlank) {
-  ASSERT_TRUE(SetConsoleScreenBufferSize(buffer_.get(), COORD{100, 60}));
-  const SMALL_RECT window{0, 5, 99, 34};  // 30 rows from buffer row 5
-  ASSERT_TRUE(SetConsoleWindowInfo(buffer_.get(), TRUE, &window));
-  ASSERT_EQ(top(), 5);
+  // Wine keeps its buffers' size and window as they are (80 columns, the
+  // window the whole buffer); the window's top off row 0 is the table
+  // test's, over a buffer in memory.
+  const SHORT width = state().dwSize.X;
+  const SHORT windowRows = static_cast<SHORT>(state().srWindow.Bottom - top() + 1);
+  ASSERT_GE(windowRows, 25);
   ConsoleTerminal terminal(buffer_.get(), true);
   terminal.clear({7, 0});
   for (int line = 1; line <= 30; ++line) {
@@ -130,8 +132,8 @@ TEST_F(ConsoleTerminalTest, RowsScrollInsideTheWindowAndRow25StaysBlank) {
   }
   EXPECT_EQ(text(top(), 0, 7), L"line 8 ");
   EXPECT_EQ(text(static_cast<SHORT>(top() + 22), 0, 8), L"line 30 ");
-  for (SHORT row = static_cast<SHORT>(top() + 23); row < top() + 30; ++row) {
-    EXPECT_EQ(text(row, 0, 100), std::wstring(100, L' ')) << row;
+  for (SHORT row = static_cast<SHORT>(top() + 23); row < top() + windowRows; ++row) {
+    ASSERT_EQ(text(row, 0, width), std::wstring(static_cast<std::size_t>(width), L' ')) << row;
   }
   EXPECT_EQ(attributes(static_cast<SHORT>(top() + 24), 0, 1), std::vector<WORD>{0x07});
   terminal.finish();
