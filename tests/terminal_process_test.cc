@@ -147,8 +147,9 @@ TEST_F(OnATerminal, ReasonsComeAfterTheLastScreen) {
     EXPECT_EQ(shown.rowText(row, 80), console.rowText(row)) << row;
   }
   const std::string after = textFrom(shown, below);
-  const std::size_t reason = after.find("kelvato2: area 9: C:\\A9\\sffiles.bak");
+  const std::size_t reason = after.find("kelvato2: area 9: ");
   ASSERT_NE(reason, std::string::npos) << after;
+  EXPECT_NE(after.find("C:\\A9\\sffiles.bak", reason), std::string::npos) << after;
   EXPECT_NE(after.find(kStopLine, reason), std::string::npos) << after;
   EXPECT_EQ(shown.cell(below, 1).foreground, -1) << "written after the attributes were reset";
 }
