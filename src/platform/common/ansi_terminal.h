@@ -19,8 +19,10 @@ namespace kelvato {
 /// and the terminal's last row never gets a line end. No mode is ever set,
 /// so no way out of the program, a kill included, leaves the terminal
 /// changed. Before the first clear the rows are the terminal's own and line
-/// ends are plain CR LF. Output is buffered and written at every line end
-/// and flush.
+/// ends are plain CR LF. A scrolled-in row is blank in the colours of the
+/// last text, which are the console's as long as colours change only ahead
+/// of text (as the program's always do). Output is buffered and written at
+/// every line end and flush.
 class AnsiTerminal : public Terminal {
  public:
   AnsiTerminal(ByteSink sink, bool useColour);
