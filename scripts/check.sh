@@ -22,6 +22,9 @@ command -v g++ >/dev/null || need+=(g++)
 command -v ninja >/dev/null || need+=(ninja-build)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v strace >/dev/null || need+=(strace)
+# The terminal emulator the screen tests draw on (tests only).
+command -v pkg-config >/dev/null || need+=(pkg-config)
+[ -f /usr/include/vterm.h ] || need+=(libvterm-dev)
 if [ ${#need[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"

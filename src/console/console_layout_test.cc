@@ -70,6 +70,29 @@ TEST_F(ConsoleLayout, FullRowThenCharacterGoesToTheNextRow) {
   expectCursor(2, 2, false);
 }
 
+// Only a character written into column 80 leaves the cursor pending: a row
+// ending at column 79 takes the next character in column 80.
+TEST_F(ConsoleLayout, OnlyColumn80LeavesTheCursorPending) {
+  struct Case {
+    int start;
+    std::size_t length;
+    bool pending;
+    int nextRow;
+    int nextColumn;
+  };
+  for (const Case& c : {Case{1, 79, false, 1, 80}, Case{1, 80, true, 2, 1},
+                        Case{2, 78, false, 1, 80}, Case{2, 79, true, 2, 1}}) {
+    FakeHost fresh;
+    Console shown(fresh);
+    shown.moveToColumn(c.start);
+    shown.printText(std::string(c.length, 'a'), LineEnd::kNo);
+    EXPECT_EQ(shown.screen().column, 80) << c.start << "+" << c.length;
+    EXPECT_EQ(shown.screen().pending, c.pending) << c.start << "+" << c.length;
+    shown.printText("b", LineEnd::kNo);
+    EXPECT_EQ(shown.screen().cell(c.nextRow, c.nextColumn).byte, 'b') << c.start << "+" << c.length;
+  }
+}
+
 // Where an item lands under the fit test: a text or bare number that does
 // not fit the rest of the row starts a new one; a formatted item never does.
 struct FitCase {

@@ -50,8 +50,8 @@
   X(Terminal, void, lineEnd, (), ())                                                            \
   /* Pushes out whatever is buffered (before a pause, at every line end). */                    \
   X(Terminal, void, flush, (), ())                                                              \
-  /* The program is ending: writes out any unfinished row and resets the                       \
-     terminal's attributes. */                                                                  \
+  /* The program is ending: writes out any unfinished row, resets the                          \
+     terminal's attributes and leaves the cursor below the screen's text. */                    \
   X(Terminal, void, finish, () noexcept, ())                                                    \
   /* Opens an existing regular file for reading (text or positioned binary);                    \
      never creates anything. Missing files, directories and bad paths fail. */                  \

@@ -1,5 +1,7 @@
 #include "run/run.h"
 
+#include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -65,8 +67,16 @@ class Run {
     float number;
     std::string_view name;
   };
+  /// Where in the area loop a critical stop came: in area `area`, or while
+  /// reading its record.
+  struct StopPlace {
+    float area;
+    bool reading = false;
+  };
   Continuation takeRoute(ErrorRoute route, const Failure& failure,
-                         std::optional<InArea> area = std::nullopt);
+                         std::optional<InArea> area = std::nullopt,
+                         std::optional<StopPlace> stop = std::nullopt);
+  void reportStop(StopPlace stop) noexcept;
   Continuation processNextArea(const AreaRecord& record);
   void reportNotices(const AreaReport& report);
   void addAreaToTotals();
@@ -80,8 +90,11 @@ class Run {
 };
 
 /// Runs the screen of `route` for the failure being handled, and logs the
-/// reason. An interruption, and a failure with no route, are passed on.
-Continuation Run::takeRoute(ErrorRoute route, const Failure& failure, std::optional<InArea> area) {
+/// reason; a critical stop inside the area loop also tells where (`stop`,
+/// else in `area`). An interruption, and a failure with no route, are
+/// passed on.
+Continuation Run::takeRoute(ErrorRoute route, const Failure& failure, std::optional<InArea> area,
+                            std::optional<StopPlace> stop) {
   if (failure.kind() == FailureKind::kInterrupted) throw failure;
   std::optional<float> number;
   if (area) number = area->number;
@@ -96,12 +109,56 @@ Continuation Run::takeRoute(ErrorRoute route, const Failure& failure, std::optio
       return kNextArea;
     case ErrorRoute::kCritical:
       log_.report(failure.message(), number);
+      if (!stop && area) stop = StopPlace{area->number};
+      if (stop) reportStop(*stop);
       CriticalErrorScreen(console_);
       return kExitFailed;
     case ErrorRoute::kNone:
       break;
   }
   throw failure;
+}
+
+/// "area 30 was not processed", "areas 10-30 were not processed".
+std::string notProcessed(float first, std::uint64_t last) {
+  const std::string from = numberText(first).substr(1);
+  const std::string to = std::to_string(last);
+  return from == to ? "area " + to + " was not processed"
+                    : "areas " + from + "-" + to + " were not processed";
+}
+
+/// Where a critical stop left the board: the area it stopped at and the
+/// areas it never reached, as many as the area file's size now gives.
+void Run::reportStop(StopPlace stop) noexcept {
+  std::optional<std::uint64_t> total;
+  try {
+    if (areas_) total = areas_->recordCount();
+  } catch (const std::exception&) {
+    // The size is only for the count; the line says what it can without it.
+  }
+  const std::string number = numberText(stop.area).substr(1);
+  const bool past = total && stop.area > static_cast<float>(*total);
+  const bool last = total && stop.area == static_cast<float>(*total);
+  std::string line;
+  if (stop.reading) {
+    if (past) {
+      line = "the run stopped after the last area";
+    } else if (!total) {
+      line = "the run stopped reading area " + number +
+             "; it and the areas after it were not processed";
+    } else {
+      line = "the run stopped reading area " + number + " of " + std::to_string(*total) + "; " +
+             notProcessed(stop.area, *total);
+    }
+  } else if (past || last) {
+    line = "the run stopped at area " + number + ", the last";
+  } else if (!total) {
+    line = "the run stopped at area " + number + "; the areas after it were not processed";
+  } else {
+    line = "the run stopped at area " + number + " of " + std::to_string(*total) + "; " +
+           notProcessed(stop.area + 1, *total);
+  }
+  log_.report(line);
 }
 
 void Run::addAreaToTotals() {
@@ -180,7 +237,9 @@ int Run::go() {
       // Reading a record is no area's business: whatever the area before
       // it did, a failure here is critical, so a device that went away
       // ends the run.
-      return takeRoute(ErrorRoute::kCritical, failure).value_or(kExitFailed);
+      return takeRoute(ErrorRoute::kCritical, failure, std::nullopt,
+                       StopPlace{state_.totals.areaNumber + 1, true})
+          .value_or(kExitFailed);
     }
     addAreaToTotals();
     if (read.atEnd) break;

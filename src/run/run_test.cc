@@ -104,8 +104,86 @@ TEST_F(RunTest, AReadErrorThatPersistsEndsTheRunEvenAfterASkippedArea) {
   for (const char* path : {"C:\\A1\\sffiles.bbs", "C:\\A2\\sffiles.bbs", "C:\\A3\\sffiles.bbs"}) {
     EXPECT_NE(host.files[path].find(entryLine("A.ZIP", "1,000")), std::string::npos) << path;
   }
+  ASSERT_GE(host.problems.size(), 2u);
+  EXPECT_EQ(host.problems[host.problems.size() - 2],
+            "kelvato2: C:\\SF\\SFFAREA.DAT: read: Input/output error");
+  EXPECT_EQ(host.problems.back(), "kelvato2: the run stopped after the last area");
+}
+
+TEST_F(RunTest, AReadErrorInMidFileSaysWhichAreasWereLeft) {
+  const std::string list = crlfLines({entryLine("A.ZIP", "1,000")});
+  for (int area = 1; area <= 5; ++area)
+    addArea("Area", "C:\\A" + std::to_string(area) + "\\", list);
+  long positionedReads = 0;
+  host.onOperation = [&](long) {
+    // Two records of five fields read; the third fails.
+    if (host.operationLog.back() == "readAt" && ++positionedReads > 10)
+      raiseFailure(FailureKind::kIo, "C:\\SF\\SFFAREA.DAT: read: Input/output error");
+  };
+  EXPECT_EQ(run(), kExitFailed);
   ASSERT_FALSE(host.problems.empty());
-  EXPECT_EQ(host.problems.back(), "kelvato2: C:\\SF\\SFFAREA.DAT: read: Input/output error");
+  EXPECT_EQ(host.problems.back(),
+            "kelvato2: the run stopped reading area 3 of 5; areas 3-5 were not processed");
+}
+
+struct StopCase {
+  int areas;
+  std::size_t cutRecordBytes;  // of one more record after the whole ones
+  int failing;
+  const char* line;
+};
+
+class CriticalStop : public RunTest, public ::testing::WithParamInterface<StopCase> {};
+
+// One more line after the reason: where the run stopped and which areas it
+// never reached, the count as the area file's size gives it.
+TEST_P(CriticalStop, SaysWhereTheRunStoppedAndWhatItLeft) {
+  const StopCase& c = GetParam();
+  const std::string list = crlfLines({entryLine("A.ZIP", "1,000")});
+  for (int area = 1; area <= c.areas; ++area) {
+    addArea("Area", "C:\\A" + std::to_string(area) + "\\", list);
+  }
+  host.files[kAreaFile] += areaRecord("Cut", "C:\\CUT\\").substr(0, c.cutRecordBytes);
+  host.unopenable.insert("C:\\A" + std::to_string(c.failing) + "\\sffiles.bak");
+  EXPECT_EQ(run(), kExitFailed);
+  ASSERT_GE(host.problems.size(), 2u);
+  EXPECT_EQ(host.problems[host.problems.size() - 2].rfind(
+                "kelvato2: area " + std::to_string(c.failing) + ": ", 0),
+            0u)
+      << host.problems[host.problems.size() - 2];
+  EXPECT_EQ(host.problems.back(), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, CriticalStop,
+    ::testing::Values(
+        StopCase{30, 0, 9,
+                 "kelvato2: the run stopped at area 9 of 30; areas 10-30 were not processed"},
+        StopCase{30, 0, 29,
+                 "kelvato2: the run stopped at area 29 of 30; area 30 was not processed"},
+        StopCase{30, 0, 30, "kelvato2: the run stopped at area 30, the last"},
+        StopCase{1, 0, 1, "kelvato2: the run stopped at area 1, the last"},
+        // A cut record counts while its display flag byte (offset 167) is there.
+        StopCase{30, 168, 9,
+                 "kelvato2: the run stopped at area 9 of 31; areas 10-31 were not processed"},
+        StopCase{30, 167, 9,
+                 "kelvato2: the run stopped at area 9 of 30; areas 10-30 were not processed"}));
+
+// Exit status 4 belongs to the fast suite too: the portable and arm64
+// checks leave out the real two-run cases.
+TEST_F(RunTest, ABoardHeldByAnotherRunEndsWithStatus4AndTouchesNothing) {
+  const std::string list = crlfLines({"banner", entryLine("A.ZIP", "1,000")});
+  addArea("Tools", "C:\\T\\", list);
+  host.boardLockedElsewhere = true;
+  const auto before = host.files;
+  EXPECT_EQ(run(), 4);
+  EXPECT_EQ(host.files, before);
+  EXPECT_TRUE(shows("KELVATO: another run is working on this board; nothing was touched.\n"))
+      << output();
+  EXPECT_EQ(host.problems,
+            (std::vector<std::string>{
+                "kelvato2: another run is working on this board; nothing was touched"}));
+  EXPECT_FALSE(shows("Area #"));
 }
 
 TEST_F(RunTest, InterruptionEndsWith128PlusTheSignal) {

@@ -42,6 +42,11 @@ std::string AreaFile::readText(std::uint64_t position, std::size_t size) {
   return text;
 }
 
+std::uint64_t recordCountOf(std::uint64_t size) {
+  const std::uint64_t cut = size % area_layout::kRecordSize;
+  return size / area_layout::kRecordSize + (cut >= area_layout::kDisplayFlagPosition ? 1 : 0);
+}
+
 void testAreaFileExists(Host& host, std::string_view dosPath) {
   host.openForReading(dosPath)->close();
 }

@@ -42,6 +42,10 @@ struct AreaRead {
   bool atEnd = false;
 };
 
+/// How many records readAreaRecord yields from a file of `size` bytes: every
+/// whole record, and a cut last one while its display flag byte is there.
+std::uint64_t recordCountOf(std::uint64_t size);
+
 /// SFFAREA.DAT opened read-only for positioned reads, on its own channel.
 class AreaFile {
  public:
@@ -57,6 +61,11 @@ class AreaFile {
   /// second run over the same board can tell; false when another holds it.
   /// Readers of the file (the board itself) are never kept out.
   bool tryLock() { return file_->tryLock(); }
+
+  /// How many records the file holds as it is now, counted the way
+  /// readAreaRecord finds them (recordCountOf its size); raises Failure when
+  /// the host cannot tell the size.
+  std::uint64_t recordCount() { return recordCountOf(file_->stamp().size); }
 
   /// Closes the channel; raises Failure when closing fails.
   void closeAreaFile();

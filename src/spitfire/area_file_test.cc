@@ -76,6 +76,17 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AreaFileSize,
                          ::testing::Values(SizeCase{0, 3}, SizeCase{100, 3}, SizeCase{167, 3},
                                            SizeCase{168, 4}, SizeCase{200, 4}));
 
+// The count a stop is reported with is the count the loop would have read.
+TEST_F(AreaFileTest, RecordCountIsWhatTheReaderYields) {
+  const std::string whole = threeRecords();
+  for (std::size_t size = 0; size <= whole.size(); ++size) {
+    EXPECT_EQ(recordCountOf(size), readAll(whole.substr(0, size)).size()) << size;
+  }
+  host.files[kPath] = whole + record("Cut", "C:\\CUT\\", 0).substr(0, 168);
+  AreaFile areas(host, kPath);
+  EXPECT_EQ(areas.recordCount(), 4u);
+}
+
 TEST_F(AreaFileTest, EmptyFileYieldsNoRecord) { EXPECT_TRUE(readAll("").empty()); }
 
 TEST_F(AreaFileTest, ReadsTheFieldsOfEachRecord) {

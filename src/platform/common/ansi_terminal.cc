@@ -12,6 +12,8 @@ constexpr std::string_view kCsi = "\x1b[";
 constexpr std::string_view kHomeAndErase = "\x1b[H\x1b[2J";
 constexpr std::string_view kResetAttributes = "\x1b[0m";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kDeleteLine = "\x1b[M";
+constexpr std::string_view kInsertLine = "\x1b[L";
 constexpr char kBell = '\a';
 
 constexpr int kForegroundBase = 30;
@@ -38,6 +40,7 @@ AnsiTerminal::AnsiTerminal(ByteSink sink, bool useColour)
 void AnsiTerminal::clear(Colours colours) {
   setColours(colours);
   buffer_ += kHomeAndErase;
+  rows_.cleared();
   column_ = 1;
   dirty_ = true;
 }
@@ -51,11 +54,17 @@ void AnsiTerminal::text(int column, std::string_view bytes, Colours colours) {
   }
   appendGlyphs(buffer_, bytes);
   column_ = column + static_cast<int>(bytes.size());
+  rows_.wrote(bytes);
   dirty_ = true;
 }
 
 void AnsiTerminal::lineEnd() {
-  buffer_ += kLineEnd;
+  if (rows_.lineEnd()) {
+    scrollUp();
+  } else {
+    // Never on the terminal's last row once placed: row 24 scrolls above.
+    buffer_ += kLineEnd;
+  }
   column_ = 1;
   dirty_ = true;
   flush();
@@ -75,6 +84,7 @@ void AnsiTerminal::finish() noexcept {
   try {
     if (shown_) buffer_ += kResetAttributes;
     shown_.reset();
+    if (rows_.placed()) moveTo(rows_.rowBelowText(), 1);
     flush();
   } catch (...) {
     // The program is ending; there is nowhere left to report the output failing.
@@ -85,6 +95,25 @@ void AnsiTerminal::bell() {
   buffer_ += kBell;
   dirty_ = true;
   flush();
+}
+
+void AnsiTerminal::moveTo(int row, int column) {
+  buffer_ += kCsi;
+  buffer_ += std::to_string(row);
+  buffer_ += ';';
+  buffer_ += std::to_string(column);
+  buffer_ += 'H';
+  column_ = column;
+}
+
+// Line 1 out, a blank line 24 in: rows 2-24 move up, and every row from 25
+// down is where it was (the first operation lifts them, the second puts
+// them back). The blank takes the current background, as the console's does.
+void AnsiTerminal::scrollUp() {
+  moveTo(1, 1);
+  buffer_ += kDeleteLine;
+  moveTo(ConsoleRows::kScrollingRows, 1);
+  buffer_ += kInsertLine;
 }
 
 void AnsiTerminal::setColours(Colours colours) {

@@ -65,7 +65,7 @@ const std::string kAnsiScript =
     "\r\n"
     "gone\x1b[H\x1b[2J"
     "\x1b[37;44m\x1b[5Ga\u2190b\u2022\r\n"
-    "\x1b[37;40mend\x1b[0m";
+    "\x1b[37;40mend\x1b[0m\x1b[3;1H";
 
 TEST(PlainTerminalTest, WritesEachRowOnceAsGlyphs) {
   Recorder recorder;

@@ -41,6 +41,9 @@ TEST(Utf8ToCp437, TextThatIsNotUtf8GivesNothing) {
            "\xC0\xAF",              // overlong forms of "/"
            "\xE0\x80\xAF",          //
            "\xF0\x80\x80\xAF",      //
+           "\xC1\xBF",              // overlong right at the boundaries: U+007F,
+           "\xE0\x9F\xBF",          // U+07FF,
+           "\xF0\x8F\xBF\xBF",      // U+FFFF
            "\xED\xA0\x80",          // a surrogate
            "\xF4\x90\x80\x80",      // beyond U+10FFFF
            "\xF8\x88\x80\x80\x80",  // five bytes

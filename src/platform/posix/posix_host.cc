@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "platform/common/ansi_terminal.h"
 #include "platform/common/configured_drives.h"
 #include "platform/common/dos_path.h"
+#include "platform/common/held_reasons.h"
 #include "platform/common/plain_terminal.h"
 #include "platform/common/terminal_choice.h"
 #include "platform/posix/descriptor_io.h"
@@ -48,6 +50,15 @@ std::optional<TerminalSize> terminalSize(int fd) {
   winsize size{};
   if (ioctl(fd, TIOCGWINSZ, &size) != 0) return std::nullopt;
   return TerminalSize{size.ws_col, size.ws_row};
+}
+
+/// Whether standard error is the very terminal standard output draws on.
+bool errorsShareTheTerminal() {
+  struct stat output {};
+  struct stat errors {};
+  return isatty(kStandardOutput) == 1 && isatty(kStandardError) == 1 &&
+         fstat(kStandardOutput, &output) == 0 && fstat(kStandardError, &errors) == 0 &&
+         output.st_rdev == errors.st_rdev;
 }
 
 /// Started with standard input, output or error closed, the first files the
@@ -86,7 +97,12 @@ class PosixHost : public Host {
     speaker_ = PcSpeaker::open();
   }
 
-  ~PosixHost() override { terminal_->finish(); }
+  ~PosixHost() override {
+    terminal_->finish();
+    if (held_) {
+      for (const std::string& line : held_->release()) writeError(line);
+    }
+  }
 
   std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override {
     return openPosixFileForReading(names(dosPath));
@@ -131,12 +147,20 @@ class PosixHost : public Host {
   StopRequest pendingStop() override { return pendingStopRequest(); }
 
   void reportProblem(std::string_view line) override {
+    if (held_) {
+      held_->hold(line);
+    } else {
+      writeError(line);
+    }
+  }
+
+ private:
+  static void writeError(std::string_view line) {
     // The error stream is for cron mail and logs; when it cannot be
     // written there is nobody left to tell.
     writeAllToDescriptor(kStandardError, std::string(line) + "\n");
   }
 
- private:
   FileNames names(std::string_view dosPath) const {
     FileNames names{std::string(dosPath), translateDosPath(dosPath, lookups_), ""};
     const std::optional<char> drive = dosDriveOf(dosPath);
@@ -154,6 +178,9 @@ class PosixHost : public Host {
   AnsiTerminal* bellTerminal_ = nullptr;  // the terminal when it can ring a bell
   std::unique_ptr<PcSpeaker> speaker_;
   HostNotices notices_;
+  // On the console's own terminal the reasons wait for the end of the run.
+  std::optional<HeldReasons> held_ =
+      errorsShareTheTerminal() ? std::optional<HeldReasons>(std::in_place) : std::nullopt;
 };
 
 void PosixHost::startTone(double hertz, double seconds) {

@@ -11,92 +11,67 @@ namespace kelvato {
 namespace {
 
 constexpr std::wstring_view kLineEnd = L"\r\n";
-constexpr int kBackgroundShift = 4;
-constexpr std::uint8_t kForegroundMask = 0x0F;
-constexpr std::uint8_t kBackgroundMask = 0x07;
 
 [[noreturn]] void raiseConsoleError(const char* operation) {
   raiseFailure(FailureKind::kIo,
                std::string("console: ") + operation + ": " + systemReason(GetLastError()));
 }
 
+COORD at(int column, int row) { return COORD{static_cast<SHORT>(column), static_cast<SHORT>(row)}; }
+
+CONSOLE_SCREEN_BUFFER_INFO informationOf(HANDLE buffer) {
+  CONSOLE_SCREEN_BUFFER_INFO now{};
+  if (!GetConsoleScreenBufferInfo(buffer, &now)) raiseConsoleError("read state");
+  return now;
+}
+
 }  // namespace
 
-WORD ConsoleTerminal::attributeOf(Colours colours) {
-  return static_cast<WORD>(((colours.background & kBackgroundMask) << kBackgroundShift) |
-                           (colours.foreground & kForegroundMask));
-}
+CONSOLE_SCREEN_BUFFER_INFO ScreenBufferCalls::information() { return informationOf(buffer_); }
 
-ConsoleTerminal::ConsoleTerminal(HANDLE buffer, bool useColour)
-    : buffer_(buffer), useColour_(useColour) {
-  original_ = information();
-  DWORD mode = 0;
-  if (GetConsoleMode(buffer_, &mode)) {
-    const DWORD wanted = (mode | ENABLE_PROCESSED_OUTPUT) & ~DWORD{ENABLE_WRAP_AT_EOL_OUTPUT};
-    if (wanted != mode && SetConsoleMode(buffer_, wanted)) originalMode_ = mode;
-  }
-}
-
-ConsoleTerminal::~ConsoleTerminal() { finish(); }
-
-void ConsoleTerminal::clear(Colours colours) {
-  setColours(colours);
+BufferWindow ScreenBufferCalls::window() {
   const CONSOLE_SCREEN_BUFFER_INFO now = information();
-  // The visible rows are blanked and the cursor goes to their top, as a
-  // terminal's "clear screen" does; what scrolled off above stays.
-  const COORD top{0, now.srWindow.Top};
-  const DWORD cells = static_cast<DWORD>(now.dwSize.X) *
-                      static_cast<DWORD>(now.srWindow.Bottom - now.srWindow.Top + 1);
-  const WORD attribute = useColour_ ? attributeOf(colours) : original_.wAttributes;
+  return {now.srWindow.Top, now.srWindow.Bottom - now.srWindow.Top + 1};
+}
+
+int ScreenBufferCalls::cursorRow() { return information().dwCursorPosition.Y; }
+
+void ScreenBufferCalls::blankRows(int row, int rows, std::uint16_t attribute) {
+  const DWORD cells = static_cast<DWORD>(information().dwSize.X) * static_cast<DWORD>(rows);
   DWORD done = 0;
-  if (!FillConsoleOutputCharacterW(buffer_, L' ', cells, top, &done) ||
-      !FillConsoleOutputAttribute(buffer_, attribute, cells, top, &done)) {
+  if (!FillConsoleOutputCharacterW(buffer_, L' ', cells, at(0, row), &done) ||
+      !FillConsoleOutputAttribute(buffer_, attribute, cells, at(0, row), &done)) {
     raiseConsoleError("clear");
   }
-  if (!SetConsoleCursorPosition(buffer_, top)) raiseConsoleError("move cursor");
-  column_ = 1;
-  dirty_ = true;
 }
 
-void ConsoleTerminal::text(int column, std::string_view bytes, Colours colours) {
-  setColours(colours);
-  if (column_ != column) {
-    const SHORT row = information().dwCursorPosition.Y;
-    if (!SetConsoleCursorPosition(buffer_, COORD{static_cast<SHORT>(column - 1), row})) {
-      raiseConsoleError("move cursor");
-    }
+void ScreenBufferCalls::moveCursor(int column, int row) {
+  if (!SetConsoleCursorPosition(buffer_, at(column, row))) raiseConsoleError("move cursor");
+}
+
+void ScreenBufferCalls::setAttribute(std::uint16_t attribute) {
+  if (!SetConsoleTextAttribute(buffer_, attribute)) raiseConsoleError("set colours");
+}
+
+void ScreenBufferCalls::write(std::string_view bytes) { writeWide(wideGlyphsFromCp437(bytes)); }
+
+void ScreenBufferCalls::writeLineEnd() { writeWide(kLineEnd); }
+
+void ScreenBufferCalls::scrollUp(int top, int bottom, int columns, std::uint16_t attribute) {
+  const SMALL_RECT moved{0, static_cast<SHORT>(top + 1), static_cast<SHORT>(columns - 1),
+                         static_cast<SHORT>(bottom)};
+  CHAR_INFO blank{};
+  blank.Char.UnicodeChar = L' ';
+  blank.Attributes = attribute;
+  // Clipped to the rows that scroll, so nothing below them moves or blanks.
+  const SMALL_RECT clip{0, static_cast<SHORT>(top), static_cast<SHORT>(columns - 1),
+                        static_cast<SHORT>(bottom)};
+  if (!ScrollConsoleScreenBufferW(buffer_, &moved, &clip, at(0, top), &blank)) {
+    raiseConsoleError("scroll");
   }
-  write(wideGlyphsFromCp437(bytes));
-  column_ = column + static_cast<int>(bytes.size());
-  dirty_ = true;
 }
 
-void ConsoleTerminal::lineEnd() {
-  write(kLineEnd);
-  column_ = 1;
-  dirty_ = true;
-}
-
-// Every call reaches the console at once: nothing is held back.
-void ConsoleTerminal::flush() {}
-
-void ConsoleTerminal::finish() noexcept {
-  if (!dirty_ && !originalMode_) return;
-  dirty_ = false;
-  // The program is ending; a console that refuses has nowhere to report to.
-  if (shown_) SetConsoleTextAttribute(buffer_, original_.wAttributes);
-  shown_.reset();
-  if (originalMode_) SetConsoleMode(buffer_, *originalMode_);
-  originalMode_.reset();
-}
-
-void ConsoleTerminal::setColours(Colours colours) {
-  if (!useColour_ || shown_ == colours) return;
-  if (!SetConsoleTextAttribute(buffer_, attributeOf(colours))) raiseConsoleError("set colours");
-  shown_ = colours;
-}
-
-void ConsoleTerminal::write(std::wstring_view text) {
+void ScreenBufferCalls::writeWide(std::wstring_view text) {
   while (!text.empty()) {
     DWORD put = 0;
     if (!WriteConsoleW(buffer_, text.data(), static_cast<DWORD>(text.size()), &put, nullptr)) {
@@ -107,10 +82,27 @@ void ConsoleTerminal::write(std::wstring_view text) {
   }
 }
 
-CONSOLE_SCREEN_BUFFER_INFO ConsoleTerminal::information() {
-  CONSOLE_SCREEN_BUFFER_INFO now{};
-  if (!GetConsoleScreenBufferInfo(buffer_, &now)) raiseConsoleError("read state");
-  return now;
+ConsoleTerminal::ConsoleTerminal(HANDLE buffer, bool useColour)
+    : handle_(buffer),
+      calls_(buffer),
+      original_(informationOf(buffer)),
+      drawn_(calls_, useColour, original_.wAttributes) {
+  DWORD mode = 0;
+  if (GetConsoleMode(handle_, &mode)) {
+    const DWORD wanted = (mode | ENABLE_PROCESSED_OUTPUT) & ~DWORD{ENABLE_WRAP_AT_EOL_OUTPUT};
+    if (wanted != mode && SetConsoleMode(handle_, wanted)) originalMode_ = mode;
+  }
+}
+
+ConsoleTerminal::~ConsoleTerminal() { finish(); }
+
+void ConsoleTerminal::finish() noexcept {
+  const bool coloursChanged = drawn_.coloursChanged();
+  drawn_.finish();
+  // The program is ending; a console that refuses has nowhere to report to.
+  if (coloursChanged) SetConsoleTextAttribute(handle_, original_.wAttributes);
+  if (originalMode_) SetConsoleMode(handle_, *originalMode_);
+  originalMode_.reset();
 }
 
 }  // namespace kelvato

@@ -114,6 +114,33 @@ TEST_F(ConsoleTerminalTest, AnErrorLineWrapsWhileTheTerminalDoesNot) {
   EXPECT_EQ(mode() & ENABLE_WRAP_AT_EOL_OUTPUT, 0u);
 }
 
+// More lines than the console has rows: rows 1-24 of the window scroll
+// inside it, row 25 stays as the clear left it, and at the end the cursor
+// waits below the last text.
+TEST_F(ConsoleTerminalTest, RowsScrollInsideTheWindowAndRow25StaysBlank) {
+  // Wine keeps its buffers' size and window as they are (80 columns, the
+  // window the whole buffer); the window's top off row 0 is the table
+  // test's, over a buffer in memory.
+  const SHORT width = state().dwSize.X;
+  const SHORT windowRows = static_cast<SHORT>(state().srWindow.Bottom - top() + 1);
+  ASSERT_GE(windowRows, 25);
+  ConsoleTerminal terminal(buffer_.get(), true);
+  terminal.clear({7, 0});
+  for (int line = 1; line <= 30; ++line) {
+    terminal.text(1, "line " + std::to_string(line), {7, 0});
+    terminal.lineEnd();
+  }
+  EXPECT_EQ(text(top(), 0, 7), L"line 8 ");
+  EXPECT_EQ(text(static_cast<SHORT>(top() + 22), 0, 8), L"line 30 ");
+  for (SHORT row = static_cast<SHORT>(top() + 23); row < top() + windowRows; ++row) {
+    ASSERT_EQ(text(row, 0, width), std::wstring(static_cast<std::size_t>(width), L' ')) << row;
+  }
+  EXPECT_EQ(attributes(static_cast<SHORT>(top() + 24), 0, 1), std::vector<WORD>{0x07});
+  terminal.finish();
+  EXPECT_EQ(state().dwCursorPosition.X, 0);
+  EXPECT_EQ(state().dwCursorPosition.Y, top() + 23);
+}
+
 // NO_COLOR: the console's own attributes everywhere.
 TEST_F(ConsoleTerminalTest, WithoutColourTheAttributesStayTheConsoles) {
   ConsoleTerminal terminal(buffer_.get(), false);

@@ -5,6 +5,7 @@
 
 #include "base/failure.h"
 #include "platform/common/configured_drives.h"
+#include "platform/common/held_reasons.h"
 #include "platform/common/plain_terminal.h"
 #include "platform/common/platform_host.h"
 #include "platform/common/terminal_choice.h"
@@ -76,7 +77,14 @@ class Win32Host : public Host {
     }
   }
 
-  ~Win32Host() override { terminal_->finish(); }
+  ~Win32Host() override {
+    terminal_->finish();
+    if (held_) {
+      for (const std::string& line : held_->release()) {
+        writeErrorLine(GetStdHandle(STD_ERROR_HANDLE), line);
+      }
+    }
+  }
 
   std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override {
     return openWin32FileForReading(names(dosPath));
@@ -118,7 +126,11 @@ class Win32Host : public Host {
   StopRequest pendingStop() override { return processStopNotes().pending(); }
 
   void reportProblem(std::string_view line) override {
-    writeErrorLine(GetStdHandle(STD_ERROR_HANDLE), line);
+    if (held_) {
+      held_->hold(line);
+    } else {
+      writeErrorLine(GetStdHandle(STD_ERROR_HANDLE), line);
+    }
   }
 
  private:
@@ -139,6 +151,12 @@ class Win32Host : public Host {
   std::unique_ptr<Beeper> beeper_;
   ConfiguredDrives drives_;
   std::optional<std::string> settingsProblem_;  // why drives_ could not be loaded
+  // Standard error on the console too (a process has one console): the
+  // reasons wait for the end of the run instead of landing in the screen.
+  std::optional<HeldReasons> held_ =
+      isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) && isConsole(GetStdHandle(STD_ERROR_HANDLE))
+          ? std::optional<HeldReasons>(std::in_place)
+          : std::nullopt;
 };
 
 }  // namespace
