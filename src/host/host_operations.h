@@ -102,7 +102,10 @@
   /* The oldest notice the host holds for the operator about something it                      \
      could not do as asked but went on without (a permission it could not                      \
      give, a lease it cannot take), taken out; empty when none is left. */                      \
-  X(Host, std::string, nextNotice, (), ())
+  X(Host, std::string, nextNotice, (), ())                                                      \
+  /* Whether standard output is a terminal, where someone may be watching                       \
+     (not a file, a pipe or /dev/null). */                                                      \
+  X(Host, bool, outputIsTerminal, (), ())
 // clang-format on
 
 // Keeps the entries of one interface: KELVATO_IF(Interface, Wanted, text...)

@@ -18,8 +18,8 @@ namespace kelvato::rt {
 /// The version of the table this program was built with. Version 1 had a
 /// create taking argc and argv and no replacement, lock or stamp entries;
 /// version 2 a stamp without the change time and no in-place commit,
-/// interrupted-rewrite or notice entries.
-inline constexpr std::uint32_t kAbiVersion = 3;
+/// interrupted-rewrite or notice entries; version 3 no outputIsTerminal.
+inline constexpr std::uint32_t kAbiVersion = 4;
 inline constexpr const char* kEntryName = "kelvato_rt_entry";
 }  // namespace kelvato::rt
 

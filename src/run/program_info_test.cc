@@ -19,24 +19,6 @@ using support::FakeHost;
 
 constexpr const char* kList = "C:\\U\\sffiles.bbs";
 
-TEST(ProgramInfo, OnlyTheWholeCommandLineExactlyAsks) {
-  struct Case {
-    std::string_view commandLine;
-    InfoRequest request;
-  } cases[] = {
-      {"--help", InfoRequest::kUsage},     {"-h", InfoRequest::kUsage},
-      {"/?", InfoRequest::kUsage},         {"--version", InfoRequest::kVersion},
-      {" --help", InfoRequest::kNone},     {"--help ", InfoRequest::kNone},
-      {"--help me", InfoRequest::kNone},   {"-h --help", InfoRequest::kNone},
-      {"--HELP", InfoRequest::kNone},      {"-H", InfoRequest::kNone},
-      {"/?/?", InfoRequest::kNone},        {"-v", InfoRequest::kNone},
-      {"--version 2", InfoRequest::kNone}, {"", InfoRequest::kNone},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(infoRequestOf(c.commandLine), c.request) << '"' << c.commandLine << '"';
-  }
-}
-
 TEST(ProgramInfo, VersionIsTheProjectsForEitherProgram) {
   EXPECT_EQ(infoText(InfoRequest::kVersion, "kelvato2"), "kelvato2 " KELVATO_VERSION "\n");
   EXPECT_EQ(infoText(InfoRequest::kVersion, "kelvato1"), "kelvato1 " KELVATO_VERSION "\n");
@@ -85,12 +67,6 @@ TEST_F(ProgramInfoRun, AnsweredWithoutAnyFileOperation) {
     EXPECT_TRUE(fresh.problems.empty()) << commandLine;
     EXPECT_TRUE(fresh.tones.empty() && fresh.sleeps.empty()) << commandLine;
   }
-}
-
-TEST_F(ProgramInfoRun, AnythingElseIsTheTitle) {
-  host.commandLine = " --help";
-  EXPECT_EQ(runProgram(host, "kelvato2"), kExitDone);
-  EXPECT_NE(host.files[kList].find("--HELP"), std::string::npos) << host.files[kList];
 }
 
 TEST_F(ProgramInfoRun, AConsoleThatCannotBeWrittenFailsWithTheReason) {

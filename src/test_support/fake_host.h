@@ -94,6 +94,7 @@ class FakeHost : public Host {
   void reportProblem(std::string_view line) override { problems.emplace_back(line); }
   bool finishInterruptedRewrite(std::string_view dosPath) override;
   std::string nextNotice() override;
+  bool outputIsTerminal() override { return terminalOutput; }
 
   /// The name a replacement of `dosPath` is written under: its extension becomes "$$$".
   static std::string temporaryPathFor(std::string_view dosPath);
@@ -133,6 +134,9 @@ class FakeHost : public Host {
   std::set<std::string> unopenable;  // paths whose every open fails
   std::map<std::string, std::string> env;
   std::string commandLine;
+  // What outputIsTerminal says: a terminal, where the screens are held,
+  // unless a test stands for a run from cron.
+  bool terminalOutput = true;
 
   double monotonic = 1000.0;
   std::int64_t timeOfDayMicros = 12LL * 3600 * 1000000;  // 12:00:00.000000

@@ -61,11 +61,11 @@ void holdStandardDescriptors() {
 
 class PosixHost : public Host {
  public:
-  explicit PosixHost(std::string commandLine) : commandLine_(std::move(commandLine)) {
+  explicit PosixHost(std::string commandLine)
+      : commandLine_(std::move(commandLine)), outputIsTerminal_(isatty(kStandardOutput) == 1) {
     tzset();
-    const Rendering rendering =
-        chooseRendering({isatty(kStandardOutput) == 1, variable("TERM"), variable("NO_COLOR"),
-                         terminalSize(kStandardOutput)});
+    const Rendering rendering = chooseRendering(
+        {outputIsTerminal_, variable("TERM"), variable("NO_COLOR"), terminalSize(kStandardOutput)});
     ByteSink sink = descriptorSink(kStandardOutput, kStandardOutputName);
     if (rendering == Rendering::kPlain) {
       terminal_ = std::make_unique<PlainTerminal>(std::move(sink));
@@ -116,6 +116,7 @@ class PosixHost : public Host {
   std::int64_t localTimeOfDayMicros() override { return localTimeOfDayMicrosNow(); }
   void sleepFor(double seconds) override { sleepSeconds(seconds); }
   StopRequest pendingStop() override { return pendingStopRequest(); }
+  bool outputIsTerminal() override { return outputIsTerminal_; }
 
   void reportProblem(std::string_view line) override {
     // The error stream is for cron mail and logs; when it cannot be
@@ -129,6 +130,7 @@ class PosixHost : public Host {
   }
 
   std::string commandLine_;
+  bool outputIsTerminal_;
   PathLookups lookups_ = hostPathLookups();
   std::unique_ptr<Terminal> terminal_;
   AnsiTerminal* bellTerminal_ = nullptr;  // the terminal when it can ring a bell
