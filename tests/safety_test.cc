@@ -318,6 +318,8 @@ TEST(Signals, AHangUpIgnoredAtStartStaysIgnored) {
   BigBoard board(2, 100'000, 9);
   StartOptions how = board.options();
   how.ignoreHangUp = true;
+  // Held, so the run is still there when the hang-up comes.
+  how.environment["KELVATO_HOLD"] = "1";
   StartedProgram run(kProgram, how);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   run.signal(SIGHUP);
