@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -137,23 +136,27 @@ struct CopyBytes {
   FileStamp stamp() const { return {kCopyVolume, serial, bytes.size(), writes}; }
 };
 
-/// The files the dry run has written, by the DOS path exactly as the
-/// program formed it.
+/// The file the dry run wrote last, by the DOS path exactly as the program
+/// formed it. Only that one is kept: a run reads back only what it has
+/// just written (a backup, as it rewrites the list from it), and a list
+/// may be as big as the disk, so a dry run keeps at most about one list
+/// and one backup in memory. Readers keep what they opened.
 class Copies {
  public:
   std::shared_ptr<const CopyBytes> find(std::string_view dosPath) const {
-    auto found = copies_.find(dosPath);
-    return found == copies_.end() ? nullptr : found->second;
+    return dosPath == path_ ? copy_ : nullptr;
   }
   /// A new, empty copy, not yet under any path.
   std::shared_ptr<CopyBytes> fresh() { return std::make_shared<CopyBytes>(++serials_); }
-  /// Puts `copy` under `dosPath`, in place of what was there.
+  /// Puts `copy` under `dosPath`, in place of whatever was kept.
   void put(std::string_view dosPath, std::shared_ptr<CopyBytes> copy) {
-    copies_.insert_or_assign(std::string(dosPath), std::move(copy));
+    path_ = dosPath;
+    copy_ = std::move(copy);
   }
 
  private:
-  std::map<std::string, std::shared_ptr<CopyBytes>, std::less<>> copies_;
+  std::string path_;
+  std::shared_ptr<CopyBytes> copy_;
   std::uint64_t serials_ = 0;
 };
 

@@ -10,11 +10,13 @@ namespace kelvato {
 /// asks or shows is done by `real` as in a run (the board's lock included),
 /// and whatever would write is done on a copy in memory and reported as
 /// done. So the run goes as it would, screens, reasons and exit status
-/// included, and creates, changes and removes no file. A file the run has
-/// written reads back as written, from its copy, under the same DOS path;
-/// the copies are kept until the host is destroyed. What each host
-/// operation does in a dry run is decided once per operation in
-/// dry_run_host.cc; an operation without its decision does not compile.
+/// included, and creates, changes and removes no file. The file written
+/// last reads back as written, from its copy, under the same DOS path (a
+/// backup, as the list is rewritten from it); one written before it reads
+/// as the board has it, so no more than about a list and its backup are
+/// ever held. What each host operation does in a dry run is decided once
+/// per operation in dry_run_host.cc; an operation without its decision
+/// does not compile.
 std::unique_ptr<Host> makeDryRunHost(Host& real);
 
 }  // namespace kelvato

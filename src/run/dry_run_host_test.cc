@@ -93,6 +93,22 @@ TEST_F(DryRunHostTest, AReplacementDroppedUncommittedLeavesNoCopy) {
   expectNothingWritten();
 }
 
+// Only the file written last is kept, and whatever a reader holds open: a
+// list rewritten from its backup keeps the backup's bytes until it is done.
+TEST_F(DryRunHostTest, OnlyTheFileWrittenLastIsKept) {
+  auto backup = dry->createReplacement(kBackup, kList, ReplaceTarget::kBackup);
+  writeText(*backup, "new backup\r\n");
+  backup->commit(nullptr);
+  auto reader = dry->openForReading(kBackup);
+  auto list = dry->createReplacement(kList, kList, ReplaceTarget::kList);
+  writeText(*list, "new list\r\n");
+  list->commit(nullptr);
+  EXPECT_EQ(readAll(*reader), "new backup\r\n");
+  EXPECT_EQ(readAll(*dry->openForReading(kList)), "new list\r\n");
+  EXPECT_EQ(readAll(*dry->openForReading(kBackup)), "an old backup\r\n");
+  expectNothingWritten();
+}
+
 // Written in place: emptied at once and read back as it grows, as a real
 // file would be.
 TEST_F(DryRunHostTest, AFileWrittenInPlaceReadsAsItStands) {
