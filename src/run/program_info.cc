@@ -25,7 +25,8 @@ Options, before the title (the first word that is no option starts it):
   -n, --dry-run    the whole run, screens and exit status, writing nothing:
                    no list, backup or temporary is created, changed or removed
   --               ends the options, so "-- --FUNKY--" titles "--FUNKY--"
-  -h, -?, /?, --help   this text        --version   the version
+  -h, --help       this text (-? and /? too)
+  --version        the version
 Any other word of "--" and a letter, or of "-" and one letter alone, is a
 usage error: nothing is touched.
 
