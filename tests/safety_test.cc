@@ -278,7 +278,11 @@ TEST(ReadersDuringARewrite, NeverSeeAShortOrEmptyList) {
         }
       });
     }
-    StartedProgram program(kProgram, board.options());
+    // Held, so the readers also get the end screen's seconds, as the
+    // count below expects even of a slow (sanitized) build.
+    StartOptions how = board.options();
+    how.environment["KELVATO_HOLD"] = "1";
+    StartedProgram program(kProgram, how);
     EXPECT_EQ(program.wait(), 0);
     running = false;
     for (auto& reader : readers) reader.join();

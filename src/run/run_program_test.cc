@@ -302,6 +302,10 @@ const DryRunCase kDryRunCases[] = {
     {"a board another run holds", "My Board",
      [](FakeHost& host) { host.boardLockedElsewhere = true; }, kExitBusy},
     {"a title that cannot be placed", std::string(77, 'T'), [](FakeHost&) {}, kExitFailed},
+    {"a list the host will not replace, rewritten in place", "My Board",
+     [](FakeHost& host) { host.unreplaceable.insert("C:\\FILES\\UTIL\\sffiles.bbs"); }},
+    {"a notice of the host", "My Board",
+     [](FakeHost& host) { host.notices.push_back("a permission it could not give"); }},
     {"a list that cannot be read", "My Board",
      [](FakeHost& host) { host.unopenable.insert("C:\\TOOLS\\sffiles.bbs"); }},
     {"a stop request", "My Board", [](FakeHost& host) { host.stop = StopRequest::kTerminate; },
@@ -335,6 +339,21 @@ TEST(DryRun, IsTheRunWithoutWriting) {
           << "the board is locked as for a run";
     }
   }
+}
+
+// The new content an interrupted run left is the host's to put in place:
+// a dry run reads the list as it stands and leaves both for the next run.
+TEST(DryRun, LeavesAnInterruptedRewriteToTheNextRun) {
+  const Board board = support::mixedBoard(kEntries);
+  const std::string list = "C:\\TOOLS\\sffiles.bbs";
+  BoardHost dry(board, "--dry-run My Board");
+  dry.host.files[FakeHost::readyPathFor(list)] = dry.host.files[list];
+  dry.host.files[list].resize(10);
+  dry.before = dry.host.files;
+  EXPECT_EQ(dry.run(), kExitDone);
+  EXPECT_EQ(dry.host.files, dry.before);
+  EXPECT_FALSE(wroteAnything(dry.host));
+  EXPECT_EQ(dry.host.problems.back(), kDryRunLine);
 }
 
 }  // namespace
