@@ -80,6 +80,15 @@ std::string withRoot(std::string text, const fs::path& root) {
   return text;
 }
 
+std::string withoutLinesHolding(const std::string& text, std::string_view part) {
+  std::string kept;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(part) == std::string::npos) kept += line + "\n";
+  }
+  return kept;
+}
+
 /// A demo board (eight areas: a display list, a missing list, ...).
 class DemoBoard {
  public:
@@ -114,6 +123,10 @@ class CommandLineTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(CommandLineTest, ADryRunLeavesEveryFileAsItWas) {
   const DemoBoard board;
   const DemoBoard twin;  // made alike, for the run the dry run stands for
+  // A list with a second link is rewritten in place by a run.
+  for (const DemoBoard* each : {&board, &twin}) {
+    fs::create_hard_link(each->root() / "FILES/AREA002/SFFILES.BBS", each->root() / "linked");
+  }
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const auto before = tree(board.root());
@@ -123,9 +136,11 @@ TEST_P(CommandLineTest, ADryRunLeavesEveryFileAsItWas) {
     ASSERT_EQ(real.status, 0) << real.errors;
     EXPECT_EQ(dry.status, real.status) << dry.errors;
     EXPECT_EQ(dry.output, real.output);
+    // Only writing finds out that a list goes in place: that line is the run's alone.
     const std::string told = withRoot(dry.errors, board.root());
-    const std::string realTold = withRoot(real.errors, twin.root());
-    EXPECT_TRUE(told.starts_with(realTold)) << told << "\nnot after\n" << realTold;
+    const std::string realTold = withoutLinesHolding(withRoot(real.errors, twin.root()),
+                                                     "written in place: it has other hard links");
+    ASSERT_TRUE(told.starts_with(realTold)) << told << "\nnot after\n" << realTold;
     EXPECT_NE(told.substr(realTold.size()).find(kNothingWritten), std::string::npos) << told;
     // The board catches up with its twin for the second round.
     ASSERT_EQ(board.run(GetParam(), {"My", "board"}).status, 0);
