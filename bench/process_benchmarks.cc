@@ -1,4 +1,4 @@
-// The real kelvato2 (and kelvato1) as a child process, pauses and all.
+// The real kelvato2 (and kelvato1) as a child process.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -50,8 +50,11 @@ void benchmarkMemory(benchmark::State& state, BoardShape shape) {
 void benchmarkPauses(benchmark::State& state) {
   try {
     double cpuSeconds = 0;
+    // Standard output is /dev/null, where the pause is held only on request.
+    ChildCommand command = programCommand(kKelvato2, emptyBoard());
+    command.environment.emplace_back("KELVATO_HOLD", "1");
     for (auto _ : state) {
-      const ChildUsage usage = runChild(programCommand(kKelvato2, emptyBoard()));
+      const ChildUsage usage = runChild(command);
       if (usage.exitStatus != 0) state.SkipWithError("kelvato2 did not end with status 0");
       state.SetIterationTime(usage.wallSeconds);
       cpuSeconds += usage.cpuSeconds;

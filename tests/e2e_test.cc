@@ -239,6 +239,8 @@ TEST_P(InterruptionTest, ALongListIsLeftWhole) {
   const std::filesystem::path directory = board.root() / "FILES/UTIL";
 
   ProgramRun how = boardRun(program, board.root());
+  // Held, so a signal that comes after the work still finds the run.
+  how.environment["KELVATO_HOLD"] = "1";
   how.signal = signal;
   how.signalWhen = [&, moment = moment](const std::string& output) {
     const bool progressShown = output.find("Area # 1 -  Utilities") != std::string::npos;

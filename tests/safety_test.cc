@@ -278,7 +278,11 @@ TEST(ReadersDuringARewrite, NeverSeeAShortOrEmptyList) {
         }
       });
     }
-    StartedProgram program(kProgram, board.options());
+    // Held, so the readers also get the end screen's seconds, as the
+    // count below expects even of a slow (sanitized) build.
+    StartOptions how = board.options();
+    how.environment["KELVATO_HOLD"] = "1";
+    StartedProgram program(kProgram, how);
     EXPECT_EQ(program.wait(), 0);
     running = false;
     for (auto& reader : readers) reader.join();
@@ -318,6 +322,8 @@ TEST(Signals, AHangUpIgnoredAtStartStaysIgnored) {
   BigBoard board(2, 100'000, 9);
   StartOptions how = board.options();
   how.ignoreHangUp = true;
+  // Held, so the run is still there when the hang-up comes.
+  how.environment["KELVATO_HOLD"] = "1";
   StartedProgram run(kProgram, how);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   run.signal(SIGHUP);

@@ -230,23 +230,27 @@ class DemoBoard {
   std::map<std::string, std::string> files() const { return filesUnder(board_); }
 
   /// Starts `program` (the Linux kelvato2, or a Windows .exe under wine)
-  /// over the board, with the title `My board`.
+  /// over the board, with `arguments`: the title `My board` unless told.
   std::unique_ptr<Started> start(const std::string& program,
-                                 std::map<std::string, std::string> env = {}) const {
+                                 std::map<std::string, std::string> env = {},
+                                 const std::vector<std::string>& arguments = {"My",
+                                                                              "board"}) const {
     std::vector<std::string> command;
     if (fs::path(program).extension() == ".exe") {
-      command = {kWineRun, program, "My", "board"};
+      command = {kWineRun, program};
       env.emplace("KELVATO_DRIVE_C", windowsPath(board_));
     } else {
-      command = {program, "My", "board"};
+      command = {program};
       env.emplace("KELVATO_DRIVE_C", board_.string());
     }
+    command.insert(command.end(), arguments.begin(), arguments.end());
     env.emplace("SFPATH", "C:\\SF");
     return std::make_unique<Started>(command, env, board_, logs_);
   }
 
-  Result run(const std::string& program, std::map<std::string, std::string> env = {}) const {
-    return finished(*start(program, std::move(env)));
+  Result run(const std::string& program, std::map<std::string, std::string> env = {},
+             const std::vector<std::string>& arguments = {"My", "board"}) const {
+    return finished(*start(program, std::move(env), arguments));
   }
 
   static Result finished(Started& started) {
@@ -413,7 +417,9 @@ TEST_P(WindowsProgramTest, CtrlCStopsTheRunWithEveryListWhole) {
   const DemoBoard rewritten(kLargerBoard);
   const DemoBoard board(kLargerBoard);
   std::unique_ptr<Started> rewriting = rewritten.start(kLinuxProgram);
-  const WindowsProgram windows = program();
+  WindowsProgram windows = program();
+  // Held, so the run is still there when the Ctrl-C comes.
+  windows.environment.emplace("KELVATO_HOLD", "1");
   std::unique_ptr<Started> started = board.start(windows.file, windows.environment);
   ASSERT_TRUE(started->waitForOutput(kFirstProgressLine)) << started->output() << started->errors();
   started->signal(SIGINT);
@@ -431,11 +437,48 @@ TEST_P(WindowsProgramTest, CtrlCStopsTheRunWithEveryListWhole) {
   }
 }
 
+// A dry run shows what the run on Linux shows, ends as it ends, and leaves
+// every file as it was.
+TEST_P(WindowsProgramTest, ADryRunShowsTheRunAndWritesNothing) {
+  const DemoBoard linuxBoard(kSmallBoard);
+  const DemoBoard windowsBoard(kSmallBoard);
+  const auto made = windowsBoard.files();
+  const std::vector<std::string> dryRun = {"--dry-run", "My", "board"};
+  const Result fromLinux = linuxBoard.run(kLinuxProgram, {}, dryRun);
+  const WindowsProgram windows = program();
+  const Result fromWindows = windowsBoard.run(windows.file, windows.environment, dryRun);
+  ASSERT_EQ(fromLinux.status, 0) << fromLinux.errors;
+  EXPECT_EQ(fromWindows.status, 0) << fromWindows.errors;
+  EXPECT_EQ(fromWindows.output, fromLinux.output);
+  EXPECT_TRUE(contains(fromWindows.errors, "dry run: nothing was written")) << fromWindows.errors;
+  EXPECT_EQ(differences(made, windowsBoard.files()), "");
+}
+
+// A word meant as an option that is none: one line on standard error,
+// status 64, nothing on the console and nothing touched.
+TEST_P(WindowsProgramTest, AWordMeantAsAnOptionTouchesNothing) {
+  const DemoBoard board(kSmallBoard);
+  const auto made = board.files();
+  const WindowsProgram windows = program();
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--FUNKY--"}, std::vector<std::string>{"-x", "My", "board"}}) {
+    const Result result = board.run(windows.file, windows.environment, arguments);
+    EXPECT_EQ(result.status, 64) << arguments[0] << ": " << result.errors;
+    EXPECT_EQ(result.output, "") << arguments[0];
+    EXPECT_TRUE(contains(result.errors, "unknown option \"" + arguments[0] + "\"; usage: "))
+        << result.errors;
+  }
+  EXPECT_EQ(differences(made, board.files()), "");
+}
+
 // A second run while the first holds the board touches nothing and says so.
 TEST_P(WindowsProgramTest, ASecondRunFindsTheBoardBusy) {
   const DemoBoard board(kLargerBoard);
   const WindowsProgram windows = program();
-  std::unique_ptr<Started> first = board.start(windows.file, windows.environment);
+  // Held, so the first run still holds the board when the second starts.
+  std::map<std::string, std::string> held = windows.environment;
+  held.emplace("KELVATO_HOLD", "1");
+  std::unique_ptr<Started> first = board.start(windows.file, held);
   ASSERT_TRUE(first->waitForOutput(kFirstProgressLine)) << first->output() << first->errors();
   const Result second = board.run(windows.file, windows.environment);
   EXPECT_EQ(second.status, 4) << second.output << second.errors;
@@ -492,7 +535,7 @@ TEST_F(WindowsLoaderTest, ADllOfAnotherAbiIsRefusedNamingBothVersions) {
   const Result result = runKelvato1();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, "");
-  EXPECT_TRUE(contains(result.errors, "ABI version 1, this program needs 4 or later"))
+  EXPECT_TRUE(contains(result.errors, "ABI version 1, this program needs 5 or later"))
       << result.errors;
 }
 

@@ -35,7 +35,7 @@ bool needsFreshRow(const Screen& screen, std::size_t length) {
 
 }  // namespace
 
-Console::Console(Host& host) : host_(host) {}
+Console::Console(Host& host, Holding holding) : host_(host), holding_(holding) {}
 
 void Console::clearScreen() {
   for (auto& row : screen_.cells) blankRow(row, screen_.colours);

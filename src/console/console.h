@@ -12,13 +12,17 @@ namespace kelvato {
 /// Whether a console write ends its line.
 enum class LineEnd { kNo, kYes };
 
+/// Whether the screens worth reading are held for someone to read them:
+/// tones sound and timed pauses wait. Not held, both return at once.
+enum class Holding { kHeld, kNotHeld };
+
 /// The 80x25 colour text console with its layout rules (the fit test, the
 /// pending state after column 80, scrolling of rows 1-24), the speaker and
 /// the timed pause. The screen is kept here; the host's terminal is told
 /// every change. Console writes that fail raise Failure like any other.
 class Console {
  public:
-  explicit Console(Host& host);
+  explicit Console(Host& host, Holding holding = Holding::kHeld);
 
   void clearScreen();
   void setColours(int foreground, int background);
@@ -29,10 +33,12 @@ class Console {
   void printEmptyLine();
 
   /// Starts a tone of `hertz` for `ticks` clock ticks (1/18.2 s) and returns
-  /// at once; waits first for a tone that is still sounding.
+  /// at once; waits first for a tone that is still sounding. Nothing sounds
+  /// when the screens are not held.
   void tone(double hertz, double ticks);
 
-  /// The click, then waits until the clock text has changed `seconds` times.
+  /// The click, then waits until the clock text has changed `seconds` times;
+  /// when the screens are not held, only pushes out what is shown.
   void TimedPause(float seconds);
 
   const Screen& screen() const { return screen_; }
@@ -42,6 +48,7 @@ class Console {
   void lineEnd();
 
   Host& host_;
+  Holding holding_;
   Screen screen_;
   double toneEnds_ = 0;  // monotonic seconds at which the last tone stops
 };

@@ -24,6 +24,7 @@ void Console::tone(double hertz, double ticks) {
     raiseFailure(FailureKind::kIllegalCall, "tone of " + std::to_string(hertz) + " Hz for " +
                                                 std::to_string(ticks) + " ticks is out of range");
   }
+  if (holding_ == Holding::kNotHeld) return;
   // Tones queue: a new one waits for the one still sounding.
   for (double left = toneEnds_ - host_.monotonicSeconds(); left >= kShortestWaitSeconds;
        left = toneEnds_ - host_.monotonicSeconds()) {
@@ -37,6 +38,7 @@ void Console::tone(double hertz, double ticks) {
 
 void Console::TimedPause(float seconds) {
   host_.terminal().flush();
+  if (holding_ == Holding::kNotHeld) return;
   tone(kClickHertz, kClickTicks);
   const double limit = seconds;
   for (double counter = 1; counter <= limit; ++counter) {

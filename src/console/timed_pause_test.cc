@@ -122,6 +122,21 @@ TEST_F(TimedPause, SignalDuringThePauseRaisesTheInterruption) {
   EXPECT_EQ(host.sleeps.size(), 1u) << "stopped after the first sleep";
 }
 
+// Nobody to read the screen: it is pushed out, and nothing sounds or waits.
+TEST_F(TimedPause, NotHeldNothingSoundsOrWaits) {
+  Console unheld(host, Holding::kNotHeld);
+  unheld.printText("Shown all the same", LineEnd::kNo);
+  unheld.tone(kAlarmHertz, kAlarmTicks);
+  unheld.TimedPause(10);
+  EXPECT_TRUE(host.tones.empty());
+  EXPECT_TRUE(host.sleeps.empty());
+  EXPECT_EQ(host.fakeTerminal().flushes, 1);
+  EXPECT_TRUE(failsWith(FailureKind::kIllegalCall,
+                        "tone of 36.000000 Hz for 1.000000 ticks is out of range",
+                        [&] { unheld.tone(36, 1); }))
+      << "a wrong tone is wrong all the same";
+}
+
 TEST_F(TimedPause, ClockTextReadsTheHostClock) {
   host.timeOfDayMicros = kNoon + 13 * 60 * 1'000'000LL + 7'500'000;
   EXPECT_EQ(clockTextAt(host.localTimeOfDayMicros()), "12:13:08");

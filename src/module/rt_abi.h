@@ -18,8 +18,9 @@ namespace kelvato::rt {
 /// The version of the table this program was built with. Version 1 had a
 /// create taking argc and argv and no replacement, lock or stamp entries;
 /// version 2 a stamp without the change time and no in-place commit,
-/// interrupted-rewrite or notice entries; version 3 no checkSettings.
-inline constexpr std::uint32_t kAbiVersion = 4;
+/// interrupted-rewrite or notice entries; version 3 no checkSettings or
+/// outputIsTerminal.
+inline constexpr std::uint32_t kAbiVersion = 5;
 inline constexpr const char* kEntryName = "kelvato_rt_entry";
 }  // namespace kelvato::rt
 

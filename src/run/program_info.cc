@@ -14,28 +14,39 @@ namespace kelvato {
 
 namespace {
 
-// After the line naming the program. Kept within 79 columns, so no line
+// After the lines naming the program. Kept within 79 columns, so no line
 // wraps on the 80-column console.
 constexpr std::string_view kUsageBody = R"(
 For every file area in the Spitfire 3.1 board's SFFAREA.DAT: counts the
 entries of the area's file list, backs the list up (sffiles.bak) and rewrites
-it under a boxed header titled with the command-line text; then shows the
-totals. The text is not read as options: only a command line of exactly
---help, -h or /? shows this, and --version the version.
+it under a boxed header titled with the TITLE TEXT; then shows the totals.
+
+Options, before the title (the first word that is no option starts it):
+  -n, --dry-run    the whole run, screens and exit status, writing nothing:
+                   no list, backup or temporary is created, changed or removed
+  --               ends the options, so "-- --FUNKY--" titles "--FUNKY--"
+  -h, --help       this text (-? and /? too)
+  --version        the version
+Any other word of "--" and a letter, or of "-" and one letter alone, is a
+usage error: nothing is touched.
 
 Environment:
   SFPATH           the Spitfire directory, a DOS path (unset: the current one)
   KELVATO_DRIVE_X  the host directory that DOS drive X: stands for
   KELVATO_DOSBOX_CONF  the board's dosbox.conf: its mount lines map the drives
+  KELVATO_HOLD     1: hold each screen a few seconds, with a click, also when
+                   standard output is no terminal; 0: never; unset: only on
+                   a terminal
   NO_COLOR         when non-empty, no colours on a terminal
   PATH             where kelvato1 looks for its module, libkelvato-rt.so
 
-Exit status:
+Exit status (a dry run's is the one the run would have):
   0      every area gone through
   1      kelvato1 could not load its module
   2      SFFAREA.DAT could not be opened, or KELVATO_DOSBOX_CONF unusable
   3      the critical error screen, or a failure no screen takes
   4      another run holds the board; nothing was touched
+  64     an unknown option, or KELVATO_HOLD neither 1 nor 0; nothing touched
   128+n  stopped by signal n; every list left whole
 
 Manual: man kelvato
@@ -43,24 +54,23 @@ Manual: man kelvato
 
 }  // namespace
 
-InfoRequest infoRequestOf(std::string_view commandLineText) {
-  if (commandLineText == "--help" || commandLineText == "-h" || commandLineText == "/?") {
-    return InfoRequest::kUsage;
-  }
-  if (commandLineText == "--version") return InfoRequest::kVersion;
-  return InfoRequest::kNone;
-}
-
 std::string infoText(InfoRequest request, std::string_view programName) {
   switch (request) {
-    case InfoRequest::kUsage:
-      return "Usage: " + std::string(programName) + " [TITLE TEXT...]\n" + std::string(kUsageBody);
+    case InfoRequest::kUsage: {
+      const std::string name(programName);
+      return "Usage: " + name + " [--dry-run] [--] [TITLE TEXT...]\n       " + name +
+             " --help | --version\n" + std::string(kUsageBody);
+    }
     case InfoRequest::kVersion:
-      return std::string(programName) + " " KELVATO_VERSION "\n";
-    case InfoRequest::kNone:
       break;
   }
-  return {};
+  return std::string(programName) + " " KELVATO_VERSION "\n";
+}
+
+std::string usageErrorLine(std::string_view programName, std::string_view what) {
+  const std::string name(programName);
+  return name + ": " + std::string(what) + "; usage: " + name +
+         " [--dry-run] [--] [TITLE TEXT...] (" + name + " --help tells more)";
 }
 
 int showProgramInfo(Host& host, InfoRequest request, std::string_view programName) {

@@ -19,24 +19,6 @@ using support::FakeHost;
 
 constexpr const char* kList = "C:\\U\\sffiles.bbs";
 
-TEST(ProgramInfo, OnlyTheWholeCommandLineExactlyAsks) {
-  struct Case {
-    std::string_view commandLine;
-    InfoRequest request;
-  } cases[] = {
-      {"--help", InfoRequest::kUsage},     {"-h", InfoRequest::kUsage},
-      {"/?", InfoRequest::kUsage},         {"--version", InfoRequest::kVersion},
-      {" --help", InfoRequest::kNone},     {"--help ", InfoRequest::kNone},
-      {"--help me", InfoRequest::kNone},   {"-h --help", InfoRequest::kNone},
-      {"--HELP", InfoRequest::kNone},      {"-H", InfoRequest::kNone},
-      {"/?/?", InfoRequest::kNone},        {"-v", InfoRequest::kNone},
-      {"--version 2", InfoRequest::kNone}, {"", InfoRequest::kNone},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(infoRequestOf(c.commandLine), c.request) << '"' << c.commandLine << '"';
-  }
-}
-
 TEST(ProgramInfo, VersionIsTheProjectsForEitherProgram) {
   EXPECT_EQ(infoText(InfoRequest::kVersion, "kelvato2"), "kelvato2 " KELVATO_VERSION "\n");
   EXPECT_EQ(infoText(InfoRequest::kVersion, "kelvato1"), "kelvato1 " KELVATO_VERSION "\n");
@@ -46,8 +28,9 @@ TEST(ProgramInfo, UsageNamesWhatAUserNeedsAndFitsTheConsole) {
   const std::string usage = infoText(InfoRequest::kUsage, "kelvato1");
   EXPECT_EQ(usage.rfind("Usage: kelvato1 ", 0), 0u) << usage;
   for (std::string_view needed :
-       {"SFPATH", "KELVATO_DRIVE_X", "KELVATO_DOSBOX_CONF", "NO_COLOR", "PATH", "man kelvato",
-        "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  128+n "}) {
+       {"SFPATH", "KELVATO_DRIVE_X", "KELVATO_DOSBOX_CONF", "KELVATO_HOLD", "NO_COLOR", "PATH", "man kelvato", "--dry-run",
+        "\n  --  ", "--version", "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  64 ",
+        "\n  128+n "}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;
   }
   ASSERT_EQ(usage.back(), '\n');
@@ -86,12 +69,6 @@ TEST_F(ProgramInfoRun, AnsweredWithoutAnyFileOperation) {
     EXPECT_TRUE(fresh.problems.empty()) << commandLine;
     EXPECT_TRUE(fresh.tones.empty() && fresh.sleeps.empty()) << commandLine;
   }
-}
-
-TEST_F(ProgramInfoRun, AnythingElseIsTheTitle) {
-  host.commandLine = " --help";
-  EXPECT_EQ(runProgram(host, "kelvato2"), kExitDone);
-  EXPECT_NE(host.files[kList].find("--HELP"), std::string::npos) << host.files[kList];
 }
 
 TEST_F(ProgramInfoRun, AConsoleThatCannotBeWrittenFailsWithTheReason) {

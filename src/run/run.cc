@@ -11,7 +11,6 @@
 #include "format/number_text.h"
 #include "rewrite/process_area.h"
 #include "run/command_title.h"
-#include "run/program_info.h"
 #include "run/run_state.h"
 #include "screens/error_screens.h"
 #include "screens/start_end_screens.h"
@@ -54,8 +53,11 @@ class ProblemLog {
 /// The run's one body: the state, the console and the log it reports to.
 class Run {
  public:
-  Run(Host& host, std::string_view programName)
-      : host_(host), console_(host), log_(host, programName) {}
+  Run(Host& host, std::string_view programName, const RunSettings& settings)
+      : host_(host),
+        console_(host, settings.holding),
+        log_(host, programName),
+        titleText_(settings.titleText) {}
 
   int go();
   int endUnrouted(const Failure& failure);
@@ -86,6 +88,7 @@ class Run {
   ProblemLog log_;
   RunState state_;
   std::optional<AreaFile> areas_;
+  std::string_view titleText_;
   std::string title_;
 };
 
@@ -189,7 +192,7 @@ std::optional<int> Run::start() {
       log_.report("another run is working on this board; nothing was touched");
       return kExitBusy;
     }
-    title_ = commandTitle(host_.commandLineText());
+    title_ = commandTitle(titleText_);
   } catch (const Failure& failure) {
     // No area to go on with before the area file is open.
     return takeRoute(state_.route, failure).value_or(kExitFailed);
@@ -279,14 +282,9 @@ int Run::endUnrouted(const Failure& failure) {
 
 }  // namespace
 
-int runProgram(Host& host, std::string_view programName) {
-  Run run(host, programName);
+int runBoard(Host& host, std::string_view programName, const RunSettings& settings) {
+  Run run(host, programName, settings);
   try {
-    // Asked about the program: answered before anything is opened.
-    if (const InfoRequest request = infoRequestOf(host.commandLineText());
-        request != InfoRequest::kNone) {
-      return showProgramInfo(host, request, programName);
-    }
     return run.go();
   } catch (const Failure& failure) {
     return run.endUnrouted(failure);

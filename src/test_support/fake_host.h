@@ -95,6 +95,7 @@ class FakeHost : public Host {
   bool finishInterruptedRewrite(std::string_view dosPath) override;
   std::string nextNotice() override;
   void checkSettings() override;
+  bool outputIsTerminal() override { return terminalOutput; }
 
   /// The name a replacement of `dosPath` is written under: its extension becomes "$$$".
   static std::string temporaryPathFor(std::string_view dosPath);
@@ -134,6 +135,9 @@ class FakeHost : public Host {
   std::set<std::string> unopenable;  // paths whose every open fails
   std::map<std::string, std::string> env;
   std::string commandLine;
+  // What outputIsTerminal says: a terminal, where the screens are held,
+  // unless a test stands for a run from cron.
+  bool terminalOutput = true;
 
   double monotonic = 1000.0;
   std::int64_t timeOfDayMicros = 12LL * 3600 * 1000000;  // 12:00:00.000000

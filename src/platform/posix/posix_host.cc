@@ -74,7 +74,8 @@ void holdStandardDescriptors() {
 
 class PosixHost : public Host {
  public:
-  explicit PosixHost(std::string commandLine) : commandLine_(std::move(commandLine)) {
+  explicit PosixHost(std::string commandLine)
+      : commandLine_(std::move(commandLine)), outputIsTerminal_(isatty(kStandardOutput) == 1) {
     tzset();
     try {
       drives_ = loadConfiguredDrives();
@@ -82,9 +83,8 @@ class PosixHost : public Host {
       // Told when the run asks, before its first screen.
       settingsProblem_ = failure.message();
     }
-    const Rendering rendering =
-        chooseRendering({isatty(kStandardOutput) == 1, variable("TERM"), variable("NO_COLOR"),
-                         terminalSize(kStandardOutput)});
+    const Rendering rendering = chooseRendering(
+        {outputIsTerminal_, variable("TERM"), variable("NO_COLOR"), terminalSize(kStandardOutput)});
     ByteSink sink = descriptorSink(kStandardOutput, kStandardOutputName);
     if (rendering == Rendering::kPlain) {
       terminal_ = std::make_unique<PlainTerminal>(std::move(sink));
@@ -145,6 +145,7 @@ class PosixHost : public Host {
   std::int64_t localTimeOfDayMicros() override { return localTimeOfDayMicrosNow(); }
   void sleepFor(double seconds) override { sleepSeconds(seconds); }
   StopRequest pendingStop() override { return pendingStopRequest(); }
+  bool outputIsTerminal() override { return outputIsTerminal_; }
 
   void reportProblem(std::string_view line) override {
     if (held_) {
@@ -171,6 +172,7 @@ class PosixHost : public Host {
   }
 
   std::string commandLine_;
+  bool outputIsTerminal_;
   ConfiguredDrives drives_;
   std::optional<std::string> settingsProblem_;  // why drives_ could not be loaded
   PathLookups lookups_ = hostPathLookups(drives_);

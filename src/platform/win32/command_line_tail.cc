@@ -11,6 +11,9 @@ std::wstring_view commandLineTail(std::wstring_view commandLine) {
       quoted = !quoted;
     } else if (!quoted && (c == L' ' || c == L'\t')) {
       break;
+    } else if (!quoted && commandLine.substr(end).starts_with(L"/?")) {
+      // No file name holds a "?": this is "kelvato2/?", typed as DOS allowed.
+      return commandLine.substr(end);
     }
   }
   if (end < commandLine.size()) ++end;  // the separator

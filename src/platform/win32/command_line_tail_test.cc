@@ -34,6 +34,11 @@ TEST(CommandLineTailTest, TheTextAfterTheProgramsName) {
       {L"\"kelvato2 My Board", L""},
       {L"", L""},
       {L" kelvato2", L"kelvato2"},  // a blank first: the name is empty
+      // "/?" glued to the name, as DOS took it; a "/" of a path is the name's.
+      {L"kelvato2/?", L"/?"},
+      {L"C:\\BBS\\KELVATO2.EXE/? x", L"/? x"},
+      {L"C:/bbs/kelvato2.exe -n", L"-n"},
+      {L"\"C:\\x/?y\\kelvato2.exe\" -n", L"-n"},
   };
   for (const TailCase& c : cases) {
     EXPECT_EQ(commandLineTail(c.commandLine), c.tail) << narrow(c.commandLine);

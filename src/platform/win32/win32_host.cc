@@ -67,6 +67,7 @@ class Win32Host : public Host {
  public:
   explicit Win32Host(std::string commandLine)
       : commandLine_(std::move(commandLine)),
+        outputIsTerminal_(isConsole(GetStdHandle(STD_OUTPUT_HANDLE))),
         terminal_(terminalOn(GetStdHandle(STD_OUTPUT_HANDLE))),
         beeper_(startBeeper()) {
     try {
@@ -124,6 +125,7 @@ class Win32Host : public Host {
   std::int64_t localTimeOfDayMicros() override { return localTimeOfDayMicrosNow(); }
   void sleepFor(double seconds) override { processStopNotes().waitFor(seconds); }
   StopRequest pendingStop() override { return processStopNotes().pending(); }
+  bool outputIsTerminal() override { return outputIsTerminal_; }
 
   void reportProblem(std::string_view line) override {
     if (held_) {
@@ -147,6 +149,7 @@ class Win32Host : public Host {
 
   ConsoleControlHandler controlHandler_;
   std::string commandLine_;
+  bool outputIsTerminal_;
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<Beeper> beeper_;
   ConfiguredDrives drives_;

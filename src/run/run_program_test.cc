@@ -1,0 +1,360 @@
+// The program's front over the fake host: which word does what, whether the
+// screens are held, and a dry run held to the run it stands for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "base/exit_status.h"
+#include "run/command_options.h"
+#include "run/command_title.h"
+#include "run/program_info.h"
+#include "run/run.h"
+#include "test_support/board_text.h"
+#include "test_support/fake_host.h"
+#include "test_support/sweep_board.h"
+
+namespace kelvato {
+namespace {
+
+using support::Board;
+using support::FakeHost;
+
+constexpr int kEntries = 20;
+constexpr std::string_view kDryRunLine =
+    "kelvato2: dry run: nothing was written; no list, backup or temporary was created, changed "
+    "or removed";
+
+/// The names of the fake host's operations that change a file.
+const std::set<std::string> kWritingOperations = {"createForWriting",
+                                                  "createReplacement",
+                                                  "write",
+                                                  "sync",
+                                                  "syncEntry",
+                                                  "commit",
+                                                  "syncDirectory",
+                                                  "markReady",
+                                                  "removeReady",
+                                                  "finishInterruptedRewrite"};
+
+bool wroteAnything(const FakeHost& host) {
+  for (const std::string& operation : host.operationLog) {
+    if (kWritingOperations.count(operation)) return true;
+  }
+  return false;
+}
+
+/// A fresh fake host holding `board`, asked with `commandLine`.
+struct BoardHost {
+  BoardHost(const Board& board, std::string_view commandLine) {
+    board.install(host);
+    host.commandLine = commandLine;
+    before = host.files;
+  }
+  int run() { return runProgram(host, "kelvato2"); }
+
+  FakeHost host;
+  std::map<std::string, std::string> before;
+};
+
+// ---- The first word decides ------------------------------------------------
+
+enum class Outcome { kUsage, kVersion, kUsageError, kRun, kDryRun };
+
+struct OptionCase {
+  std::string_view commandLine;
+  Outcome outcome;
+  std::string_view title = "";  // for a run or a dry run
+};
+
+const OptionCase kOptionCases[] = {
+    // About the program, whatever follows.
+    {"--help", Outcome::kUsage},
+    {"-h", Outcome::kUsage},
+    {"-?", Outcome::kUsage},
+    {"/?", Outcome::kUsage},
+    {"--help me", Outcome::kUsage},
+    {"  --help", Outcome::kUsage},
+    {"\"/?\"", Outcome::kUsage},
+    {"-n --help", Outcome::kUsage},
+    {"--version", Outcome::kVersion},
+    {"--version 2", Outcome::kVersion},
+    // A dry run; the title follows.
+    {"--dry-run", Outcome::kDryRun},
+    {"-n", Outcome::kDryRun},
+    {"-n My Board", Outcome::kDryRun, "MY BOARD"},
+    {"\t-n\tTabbed  title ", Outcome::kDryRun, "TABBED  TITLE "},
+    {"-n -n twice", Outcome::kDryRun, "TWICE"},
+    {"--dry-run -- --FUNKY--", Outcome::kDryRun, "--FUNKY--"},
+    {"\"-n\" \"My Board\"", Outcome::kDryRun, "\"MY BOARD\""},
+    // "--" ends the options.
+    {"--", Outcome::kRun},
+    {"-- --FUNKY--", Outcome::kRun, "--FUNKY--"},
+    {"-- -n", Outcome::kRun, "-N"},
+    {"--  --help", Outcome::kRun, "--HELP"},
+    // Meant as options, and none.
+    {"--FUNKY--", Outcome::kUsageError},
+    {"--bogus", Outcome::kUsageError},
+    {"--HELP", Outcome::kUsageError},
+    {"--Version", Outcome::kUsageError},
+    {"--dry-run=yes", Outcome::kUsageError},
+    {"--dryrun", Outcome::kUsageError},
+    {"-v", Outcome::kUsageError},
+    {"-H", Outcome::kUsageError},
+    {"-N", Outcome::kUsageError},
+    {" -x My Board", Outcome::kUsageError},
+    {"-n --verbose", Outcome::kUsageError},
+    {"\"--quiet\"", Outcome::kUsageError},
+    // Titles, as ever.
+    {"-= My Board =-", Outcome::kRun, "-= MY BOARD =-"},
+    {"-X-", Outcome::kRun, "-X-"},
+    {"Files --new", Outcome::kRun, "FILES --NEW"},
+    {"-", Outcome::kRun, "-"},
+    {"---", Outcome::kRun, "---"},
+    {"--1st", Outcome::kRun, "--1ST"},
+    {"-ab", Outcome::kRun, "-AB"},
+    {"-1", Outcome::kRun, "-1"},
+    {"/h", Outcome::kRun, "/H"},
+    {"help", Outcome::kRun, "HELP"},
+    {"", Outcome::kRun},
+};
+
+int statusOf(Outcome outcome) { return outcome == Outcome::kUsageError ? kExitUsage : kExitDone; }
+
+TEST(OptionRules, EachWordItsOutcomeAndOnlyARunTouchesTheBoard) {
+  const Board board = support::mixedBoard(kEntries);
+  for (const OptionCase& c : kOptionCases) {
+    SCOPED_TRACE("command line \"" + std::string(c.commandLine) + "\"");
+    BoardHost asked(board, c.commandLine);
+    FakeHost& host = asked.host;
+    EXPECT_EQ(asked.run(), statusOf(c.outcome));
+    const std::string& screen = host.fakeTerminal().output;
+    switch (c.outcome) {
+      case Outcome::kUsage:
+      case Outcome::kVersion: {
+        const InfoRequest request =
+            c.outcome == Outcome::kUsage ? InfoRequest::kUsage : InfoRequest::kVersion;
+        EXPECT_EQ(screen, infoText(request, "kelvato2"));
+        EXPECT_TRUE(host.problems.empty());
+        break;
+      }
+      case Outcome::kUsageError:
+        EXPECT_TRUE(host.operationLog.empty()) << "no file and no screen: " << host.operationLog[0];
+        EXPECT_EQ(screen, "");
+        ASSERT_EQ(host.problems.size(), 1u);
+        EXPECT_TRUE(host.problems[0].starts_with("kelvato2: unknown option \""))
+            << host.problems[0];
+        EXPECT_NE(host.problems[0].find("; usage: kelvato2 [--dry-run] [--] [TITLE TEXT...]"),
+                  std::string::npos)
+            << host.problems[0];
+        break;
+      case Outcome::kRun:
+      case Outcome::kDryRun:
+        EXPECT_NE(screen.find("Total file areas      :   5 \n"), std::string::npos) << screen;
+        EXPECT_EQ(commandTitle(readCommandOptions(c.commandLine).text), c.title);
+        EXPECT_EQ(!host.problems.empty() && host.problems.back() == kDryRunLine,
+                  c.outcome == Outcome::kDryRun);
+        break;
+    }
+    const bool touched = c.outcome == Outcome::kRun;
+    EXPECT_EQ(host.files != asked.before, touched);
+    EXPECT_EQ(wroteAnything(host), touched);
+  }
+}
+
+TEST(OptionRules, TheTitleOfARunIsTheTextAfterItsOptions) {
+  BoardHost asked(support::mixedBoard(kEntries), "-- -N-");
+  EXPECT_EQ(asked.run(), kExitDone);
+  const std::string& list = asked.host.files["C:\\FILES\\UTIL\\sffiles.bbs"];
+  const std::string titleLine = list.substr(list.find("\r\n") + 2, 77);
+  EXPECT_EQ(titleLine.find_first_not_of(" \xBA"), titleLine.find("-N-")) << titleLine;
+}
+
+// ---- Holding the screens ----------------------------------------------------
+
+/// What a run sounded and waited.
+struct Held {
+  std::size_t tones;
+  double seconds;  // on the fake monotonic clock
+};
+
+/// A run of `board` asked with `commandLine`, on a terminal or not, with
+/// KELVATO_HOLD set to `hold` when there is one.
+struct HeldRun {
+  HeldRun(const Board& board, bool terminal, std::optional<std::string> hold,
+          std::string_view commandLine = "My Board", bool withAreaFile = true)
+      : asked(board, commandLine) {
+    if (!withAreaFile) asked.host.files.clear();
+    asked.host.terminalOutput = terminal;
+    if (hold) asked.host.env["KELVATO_HOLD"] = *hold;
+    const double start = asked.host.monotonic;
+    status = asked.run();
+    held = {asked.host.tones.size(), asked.host.monotonic - start};
+  }
+
+  BoardHost asked;
+  int status = -1;
+  Held held{};
+};
+
+struct HoldCase {
+  const char* hold;  // the value of KELVATO_HOLD; null: unset
+  bool terminal;
+  std::optional<bool> held;  // none: a usage error
+};
+
+const HoldCase kHoldCases[] = {
+    {nullptr, true, true}, {nullptr, false, false}, {"", true, true},   {"", false, false},
+    {"1", false, true},    {"1", true, true},       {"0", true, false}, {"0", false, false},
+    {"yes", true, {}},     {"01", false, {}},       {" 1", true, {}},   {"2", false, {}},
+};
+
+TEST(Holding, KelvatoHoldOverridesTheTerminalOrIsAUsageError) {
+  const Board board = support::mixedBoard(kEntries);
+  for (const HoldCase& c : kHoldCases) {
+    SCOPED_TRACE(std::string("KELVATO_HOLD ") +
+                 (c.hold ? "\"" + std::string(c.hold) + "\"" : "unset") +
+                 (c.terminal ? " on a terminal" : " without one"));
+    for (std::string_view commandLine : {"My Board", "-n My Board"}) {
+      const HeldRun run(board, c.terminal,
+                        c.hold ? std::optional<std::string>(c.hold) : std::nullopt, commandLine);
+      const FakeHost& host = run.asked.host;
+      if (!c.held) {
+        EXPECT_EQ(run.status, kExitUsage);
+        EXPECT_TRUE(host.operationLog.empty());
+        ASSERT_EQ(host.problems.size(), 1u);
+        EXPECT_TRUE(host.problems[0].starts_with("kelvato2: KELVATO_HOLD is \"" +
+                                                 std::string(c.hold) + "\", neither 1"))
+            << host.problems[0];
+        continue;
+      }
+      EXPECT_EQ(run.status, kExitDone);
+      EXPECT_EQ(run.held.tones > 0, *c.held);
+      EXPECT_EQ(host.sleeps.empty(), !*c.held);
+      EXPECT_EQ(run.held.seconds > 0, *c.held);
+    }
+  }
+}
+
+// Runs that show each kind of screen that is held.
+struct HeldScreens {
+  const char* name;
+  std::string commandLine = "My Board";
+  bool withAreaFile = true;
+};
+
+const HeldScreens kHeldScreens[] = {
+    {"a missing list and the summary"},
+    {"no SFFAREA.DAT", "My Board", false},
+    {"the critical screen", std::string(77, 'T')},
+};
+
+// Without a terminal nothing sounds or waits; everything else is as on one,
+// and KELVATO_HOLD=1 holds every screen as long as a terminal does.
+TEST(Holding, WithoutATerminalNoScreenIsHeldUnlessAsked) {
+  const Board board = support::mixedBoard(kEntries);
+  for (const HeldScreens& screens : kHeldScreens) {
+    SCOPED_TRACE(screens.name);
+    HeldRun onTerminal(board, true, std::nullopt, screens.commandLine, screens.withAreaFile);
+    HeldRun fromCron(board, false, std::nullopt, screens.commandLine, screens.withAreaFile);
+    HeldRun watched(board, false, "1", screens.commandLine, screens.withAreaFile);
+    EXPECT_GE(onTerminal.held.tones, 2u) << "a screen is held";
+    EXPECT_GE(onTerminal.held.seconds, 2.0);
+    EXPECT_EQ(fromCron.held.tones, 0u);
+    EXPECT_EQ(fromCron.asked.host.sleeps, std::vector<double>()) << "no held time at all";
+    EXPECT_EQ(fromCron.held.seconds, 0.0);
+    EXPECT_EQ(watched.held.tones, onTerminal.held.tones);
+    EXPECT_DOUBLE_EQ(watched.held.seconds, onTerminal.held.seconds);
+    for (HeldRun* run : {&fromCron, &watched}) {
+      EXPECT_EQ(run->status, onTerminal.status);
+      EXPECT_EQ(run->asked.host.files, onTerminal.asked.host.files);
+      EXPECT_EQ(run->asked.host.fakeTerminal().output, onTerminal.asked.host.fakeTerminal().output);
+      EXPECT_EQ(run->asked.host.problems, onTerminal.asked.host.problems);
+    }
+  }
+}
+
+// ---- A dry run ----------------------------------------------------------------
+
+struct DryRunCase {
+  const char* name;
+  std::string title = "My Board";
+  std::function<void(FakeHost&)> prepare = [](FakeHost&) {};
+  int status = kExitDone;
+};
+
+const DryRunCase kDryRunCases[] = {
+    {"a board never run over: no backup yet"},
+    {"a board run over before", "My Board",
+     [](FakeHost& host) {
+       FakeHost before;
+       before.env = host.env;
+       before.files = host.files;
+       before.commandLine = "Old title";
+       runProgram(before, "kelvato2");
+       host.files = before.files;
+     }},
+    {"no SFFAREA.DAT", "My Board", [](FakeHost& host) { host.env["SFPATH"] = "C:\\NOWHERE"; },
+     kExitConfigMissing},
+    {"a board another run holds", "My Board",
+     [](FakeHost& host) { host.boardLockedElsewhere = true; }, kExitBusy},
+    {"a title that cannot be placed", std::string(77, 'T'), [](FakeHost&) {}, kExitFailed},
+    {"a list the host will not replace, rewritten in place", "My Board",
+     [](FakeHost& host) { host.unreplaceable.insert("C:\\FILES\\UTIL\\sffiles.bbs"); }},
+    {"a notice of the host", "My Board",
+     [](FakeHost& host) { host.notices.push_back("a permission it could not give"); }},
+    {"a list that cannot be read", "My Board",
+     [](FakeHost& host) { host.unopenable.insert("C:\\TOOLS\\sffiles.bbs"); }},
+    {"a stop request", "My Board", [](FakeHost& host) { host.stop = StopRequest::kTerminate; },
+     kExitSignalBase + 15},
+};
+
+// The dry run shows what the run shows, tells what it tells and ends as it
+// ends, and writes nothing; one line more at the end says so.
+TEST(DryRun, IsTheRunWithoutWriting) {
+  const Board board = support::mixedBoard(kEntries);
+  for (const DryRunCase& c : kDryRunCases) {
+    SCOPED_TRACE(c.name);
+    BoardHost real(board, "-- " + c.title);
+    BoardHost dry(board, "--dry-run " + c.title);
+    for (BoardHost* asked : {&real, &dry}) {
+      c.prepare(asked->host);
+      asked->before = asked->host.files;
+    }
+    EXPECT_EQ(real.run(), c.status);
+    EXPECT_EQ(dry.run(), c.status);
+    EXPECT_EQ(dry.host.fakeTerminal().output, real.host.fakeTerminal().output);
+    std::vector<std::string> told = real.host.problems;
+    told.emplace_back(kDryRunLine);
+    EXPECT_EQ(dry.host.problems, told);
+    EXPECT_EQ(dry.host.tones.size(), real.host.tones.size()) << "held as the run is";
+    EXPECT_EQ(dry.host.files, dry.before);
+    EXPECT_FALSE(wroteAnything(dry.host));
+    if (c.status != kExitConfigMissing) {
+      EXPECT_NE(std::find(dry.host.operationLog.begin(), dry.host.operationLog.end(), "lock"),
+                dry.host.operationLog.end())
+          << "the board is locked as for a run";
+    }
+  }
+}
+
+// The new content an interrupted run left is the host's to put in place:
+// a dry run reads the list as it stands and leaves both for the next run.
+TEST(DryRun, LeavesAnInterruptedRewriteToTheNextRun) {
+  const Board board = support::mixedBoard(kEntries);
+  const std::string list = "C:\\TOOLS\\sffiles.bbs";
+  BoardHost dry(board, "--dry-run My Board");
+  dry.host.files[FakeHost::readyPathFor(list)] = dry.host.files[list];
+  dry.host.files[list].resize(10);
+  dry.before = dry.host.files;
+  EXPECT_EQ(dry.run(), kExitDone);
+  EXPECT_EQ(dry.host.files, dry.before);
+  EXPECT_FALSE(wroteAnything(dry.host));
+  EXPECT_EQ(dry.host.problems.back(), kDryRunLine);
+}
+
+}  // namespace
+}  // namespace kelvato
