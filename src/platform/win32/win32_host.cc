@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/common/host_notices.h"
 #include "platform/common/plain_terminal.h"
 #include "platform/common/platform_host.h"
 #include "platform/common/terminal_choice.h"
@@ -79,8 +80,16 @@ class Win32Host : public Host {
   std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath,
                                                      std::string_view permissionsFrom,
                                                      ReplaceTarget target) override {
-    return createWin32Replacement(names(dosPath), names(permissionsFrom), target);
+    return createWin32Replacement(
+        names(dosPath), names(permissionsFrom), target,
+        [this](std::string_view path) { return names(path); }, notices_);
   }
+
+  bool finishInterruptedRewrite(std::string_view dosPath) override {
+    return finishWin32InterruptedRewrite(names(dosPath));
+  }
+
+  std::string nextNotice() override { return notices_.next(); }
 
   std::string environment(std::string_view name) override {
     // A name Windows cannot be asked about exactly is absent.
@@ -116,6 +125,7 @@ class Win32Host : public Host {
   std::string commandLine_;
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<Beeper> beeper_;
+  HostNotices notices_;
 };
 
 }  // namespace
