@@ -147,7 +147,12 @@ TEST_F(Win32ReplacementTest, LeavesTheTargetAloneUntilCommittedUnderANameOfItsOw
   }  // dropped uncommitted
   EXPECT_EQ(scratch_.readFile(L"LIST.BBS"), "old");
   EXPECT_EQ(leftovers(), std::vector<std::string>());
-  EXPECT_EQ(replace("LIST.BBS", "new"), ReplaceOutcome::kReplaced);
+  {
+    // Open for reading meanwhile, as the rewrite has it.
+    const auto reading = openWin32FileForReading(names("LIST.BBS"));
+    const FileStamp stamp = reading->stamp();
+    EXPECT_EQ(replace("LIST.BBS", "new", ReplaceTarget::kList, &stamp), ReplaceOutcome::kReplaced);
+  }
   EXPECT_EQ(scratch_.readFile(L"LIST.BBS"), "new");
   EXPECT_EQ(replace("NEW.BAK", "copy", ReplaceTarget::kBackup, nullptr, "LIST.BBS"),
             ReplaceOutcome::kReplaced);
@@ -222,7 +227,9 @@ TEST_F(Win32ReplacementTest, AListWithOtherHardLinksIsWrittenInPlaceForEveryName
   scratch_.writeFile(L"BACKUP", "old");
   ASSERT_TRUE(CreateHardLinkW((scratch_ / L"OTHER.BBS").c_str(), names("SFFILES.BBS").host->c_str(),
                               nullptr));
-  const FileStamp stamp = stampOf("SFFILES.BBS");
+  // Open for reading meanwhile, as the rewrite has it.
+  const auto reading = openWin32FileForReading(names("SFFILES.BBS"));
+  const FileStamp stamp = reading->stamp();
   EXPECT_EQ(replace("SFFILES.BBS", "new", ReplaceTarget::kList, &stamp), ReplaceOutcome::kReplaced);
   EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "new");
   EXPECT_EQ(scratch_.readFile(L"OTHER.BBS"), "new");
