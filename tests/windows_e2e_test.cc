@@ -433,7 +433,7 @@ TEST_P(WindowsProgramTest, CtrlCStopsTheRunWithEveryListWhole) {
     const bool whole = (before.count(path) && before.at(path) == bytes) ||
                        (after.count(path) && after.at(path) == bytes);
     EXPECT_TRUE(whole) << path << " is neither the old list nor the new one";
-    EXPECT_EQ(path.find("$$$"), std::string::npos) << "a temporary was left: " << path;
+    EXPECT_EQ(path.find(".kelvato-"), std::string::npos) << "a temporary was left: " << path;
   }
 }
 
@@ -469,6 +469,53 @@ TEST_P(WindowsProgramTest, AWordMeantAsAnOptionTouchesNothing) {
         << result.errors;
   }
   EXPECT_EQ(differences(made, board.files()), "");
+}
+
+// What a stopped run left: a rewrite stopped once its new list was marked
+// ready and the list emptied (cut short), and temporaries. The run
+// finishes that rewrite before it counts the list, and says so; it removes
+// the temporary of the runner's whose run is gone, and nothing else: not a
+// file at the old fixed name, not another user's temporary (wine shows a
+// file of another Unix user as another owner's). The same files as Linux's
+// kelvato2 leaves.
+TEST_P(WindowsProgramTest, WhatAStoppedRunLeftIsFinishedAndOnlyItsOwnIsRemoved) {
+  const DemoBoard reference(kSmallBoard);
+  ASSERT_EQ(reference.run(kLinuxProgram).status, 0);
+  const std::string rewritten = slurp(reference.root() / "FILES" / "AREA002" / "SFFILES.BBS");
+  const std::string ours = ".SFFILES.BBS.kelvato-999999-0123abcd";  // no run has that id
+  const std::string anotherUsers = ".SFFILES.BBS.kelvato-999997-0123abcd";
+  const bool asRoot = geteuid() == 0;  // who may give a file to another user
+  const DemoBoard linuxBoard(kSmallBoard);
+  const DemoBoard windowsBoard(kSmallBoard);
+  for (const DemoBoard* board : {&linuxBoard, &windowsBoard}) {
+    const fs::path stopped = board->root() / "FILES" / "AREA002";
+    std::ofstream(stopped / "SFFILES.BBS", std::ios::binary) << rewritten.substr(0, 100);
+    std::ofstream(stopped / ".SFFILES.BBS.kelvato-ready", std::ios::binary) << rewritten;
+    const fs::path area = board->root() / "FILES" / "AREA001";
+    std::ofstream(area / "SFFILES.$$$") << "someone's";
+    std::ofstream(area / ours) << "left by a run that is gone";
+    if (asRoot) {
+      std::ofstream(area / anotherUsers) << "another user's";
+      ASSERT_EQ(chown((area / anotherUsers).c_str(), 65534, 65534), 0);
+    }
+  }
+  const auto [fromLinux, fromWindows] = runBoth(linuxBoard, windowsBoard);
+  ASSERT_EQ(fromLinux.status, 0) << fromLinux.errors;
+  EXPECT_EQ(fromWindows.status, 0) << fromWindows.errors;
+  EXPECT_EQ(fromWindows.output, fromLinux.output);
+  EXPECT_TRUE(contains(fromWindows.errors,
+                       "area 2: C:\\FILES\\AREA002\\sffiles.bbs: finished "
+                       "the rewrite an interrupted run had begun"))
+      << fromWindows.errors;
+  EXPECT_EQ(differences(linuxBoard.files(), windowsBoard.files()), "");
+  const fs::path area = windowsBoard.root() / "FILES" / "AREA001";
+  EXPECT_EQ(slurp(area / "SFFILES.$$$"), "someone's");
+  EXPECT_FALSE(fs::exists(area / ours));
+  if (asRoot) {
+    EXPECT_EQ(slurp(area / anotherUsers), "another user's");
+  }
+  EXPECT_FALSE(
+      fs::exists(windowsBoard.root() / "FILES" / "AREA002" / ".SFFILES.BBS.kelvato-ready"));
 }
 
 // A second run while the first holds the board touches nothing and says so.
@@ -536,6 +583,9 @@ TEST_F(WindowsLoaderTest, ADllOfAnotherAbiIsRefusedNamingBothVersions) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, "");
   EXPECT_TRUE(contains(result.errors, "ABI version 1, this program needs 5 or later"))
+}
+
+  EXPECT_TRUE(contains(result.errors, "ABI version 1, this program needs 3 or later"))
       << result.errors;
 }
 

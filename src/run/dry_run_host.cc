@@ -65,6 +65,7 @@ constexpr Decision kDecisions[] = {
     // run's reach: the list is read as it stands.
     {"Host::finishInterruptedRewrite", DryRun::kInMemory},
     {"Host::nextNotice", DryRun::kPassedOn},
+    {"Host::checkSettings", DryRun::kPassedOn},  // reads the board's configuration only
     {"Host::outputIsTerminal", DryRun::kPassedOn},
 };
 

@@ -3,31 +3,15 @@
 #include <cerrno>
 
 #include "base/failure.h"
+#include "platform/common/nuls_shown.h"
 #include "platform/posix/descriptor_io.h"
 
 namespace kelvato {
 
-namespace {
-
-std::string shown(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\0') {
-      out += "\\0";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string describe(const FileNames& names) {
   std::string text = names.role.empty() ? std::string() : names.role + " ";
-  text += shown(names.dos);
-  if (names.host) text += " (" + shown(*names.host) + ")";
+  text += withNulsShown(names.dos);
+  if (names.host) text += " (" + withNulsShown(*names.host) + ")";
   return text;
 }
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "host/host_file.h"
+#include "platform/common/host_notices.h"
 #include "platform/posix/file_names.h"
-#include "platform/posix/host_notices.h"
 
 namespace kelvato {
 

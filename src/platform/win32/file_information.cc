@@ -14,21 +14,41 @@ std::uint64_t joined(DWORD high, DWORD low) {
   return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
+std::int64_t nanosSince1970(std::int64_t ticks) {
+  return (ticks - kTicksFrom1601To1970) * kNanosPerTick;
+}
+
+/// Opens the file at `path` for no data at all: nothing the board does is
+/// kept out.
+UniqueHandle openForAttributes(const std::wstring& path) {
+  return UniqueHandle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+}
+
 }  // namespace
 
-FileStamp stampOf(const BY_HANDLE_FILE_INFORMATION& information) {
-  const auto ticks = static_cast<std::int64_t>(joined(information.ftLastWriteTime.dwHighDateTime,
-                                                      information.ftLastWriteTime.dwLowDateTime));
-  return {information.dwVolumeSerialNumber,
-          joined(information.nFileIndexHigh, information.nFileIndexLow),
-          joined(information.nFileSizeHigh, information.nFileSizeLow),
-          (ticks - kTicksFrom1601To1970) * kNanosPerTick};
+std::optional<FileStamp> stampOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  FILE_BASIC_INFO times{};
+  if (!GetFileInformationByHandle(file, &information) ||
+      !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times)) {
+    return std::nullopt;
+  }
+  return FileStamp{information.dwVolumeSerialNumber,
+                   joined(information.nFileIndexHigh, information.nFileIndexLow),
+                   joined(information.nFileSizeHigh, information.nFileSizeLow),
+                   nanosSince1970(times.LastWriteTime.QuadPart),
+                   nanosSince1970(times.ChangeTime.QuadPart)};
+}
+
+std::optional<FileStamp> stampAt(const std::wstring& path) {
+  const UniqueHandle file = openForAttributes(path);
+  if (!file.valid()) return std::nullopt;
+  return stampOf(file.get());
 }
 
 std::optional<BY_HANDLE_FILE_INFORMATION> informationAt(const std::wstring& path) {
-  // Opening for no data at all: nothing the board does is kept out.
-  UniqueHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
+  const UniqueHandle file = openForAttributes(path);
   BY_HANDLE_FILE_INFORMATION information{};
   if (!file.valid() || !GetFileInformationByHandle(file.get(), &information)) return std::nullopt;
   return information;

@@ -13,10 +13,17 @@ namespace kelvato {
 /// writing and renaming its files while the program has them open.
 inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-/// The stamp of a file from its information: the volume's serial number,
-/// the file's index on it, its size and its last write time (in
-/// nanoseconds since 1970).
-FileStamp stampOf(const BY_HANDLE_FILE_INFORMATION& information);
+/// The stamp of the open file `file`: the volume's serial number, the
+/// file's index on it, its size, its last write time and its change time
+/// (in nanoseconds since 1970). The change time moves with every write and
+/// every change of attributes, and no program can set it back as it can
+/// the write time. Nothing when the system cannot say (GetLastError()
+/// tells why).
+std::optional<FileStamp> stampOf(HANDLE file);
+
+/// The stamp of the file at `path`, links followed; nothing when it cannot
+/// be opened to ask.
+std::optional<FileStamp> stampAt(const std::wstring& path);
 
 /// The information of the file at `path`, links followed; nothing when it
 /// cannot be opened to ask.

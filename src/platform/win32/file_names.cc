@@ -1,6 +1,7 @@
 #include "platform/win32/file_names.h"
 
 #include "base/failure.h"
+#include "platform/common/nuls_shown.h"
 #include "platform/win32/device_names.h"
 #include "platform/win32/system_reason.h"
 #include "platform/win32/wide_text.h"
@@ -8,11 +9,18 @@
 namespace kelvato {
 
 namespace {
+
 constexpr std::string_view kDeviceRefused = "a device name, never a file of the board";
-}
+
+std::size_t lastSeparator(std::wstring_view path) { return path.find_last_of(L"\\/"); }
+
+}  // namespace
 
 std::string describe(const FileNames& names) {
-  return names.host ? names.dos + " (" + cp437FromWide(*names.host) + ")" : names.dos;
+  std::string text = names.role.empty() ? std::string() : names.role + " ";
+  text += withNulsShown(names.dos);
+  if (names.host) text += " (" + withNulsShown(cp437FromWide(*names.host)) + ")";
+  return text;
 }
 
 void raiseFileProblem(const FileNames& names, std::string_view operation, std::string_view reason) {
@@ -29,6 +37,18 @@ const std::wstring& pathToOpen(const FileNames& names) {
   if (!names.host) raiseFileError(names, "open", ERROR_FILE_NOT_FOUND);
   if (namesDevice(*names.host)) raiseFileProblem(names, "open", kDeviceRefused);
   return *names.host;
+}
+
+std::wstring_view baseName(std::wstring_view path) {
+  const std::size_t slash = lastSeparator(path);
+  return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring siblingPath(std::wstring_view path, std::wstring_view name) {
+  const std::size_t slash = lastSeparator(path);
+  return slash == std::wstring_view::npos
+             ? std::wstring(name)
+             : std::wstring(path.substr(0, slash + 1)) + std::wstring(name);
 }
 
 }  // namespace kelvato

@@ -10,17 +10,21 @@ namespace kelvato {
 
 /// A file's two names: the DOS path the program used (code page 437), and
 /// the Windows path it became (none when it names no file: a NUL byte, a
-/// colon inside a name). Failures name both, in code page 437:
-/// "<dos> (<windows>): <operation>: <reason>".
+/// colon inside a name), and for a file the program writes on its way to
+/// another, the role it plays ("the backup", "the new list"). Failures name
+/// all of them, in code page 437: "<role> <dos> (<windows>): <operation>:
+/// <reason>".
 struct FileNames {
   std::string dos;
   std::optional<std::wstring> host;
   /// Without a Windows path: why, when it is more than a missing file (a
   /// drive the board's configuration does not map).
   std::string unreachable = {};
+  std::string role = {};
 };
 
-/// "<dos> (<windows>)", or the DOS path alone when it names no file.
+/// "<role> <dos> (<windows>)", without what there is not; a NUL byte shows
+/// as "\0", never cuts.
 std::string describe(const FileNames& names);
 
 /// Raises Failure (kIo) "<names>: <operation>: <reason>".
@@ -33,5 +37,10 @@ std::string describe(const FileNames& names);
 /// The Windows path to open; raises Failure for a path that names no file
 /// (as a missing file) or a device (CON, NUL, COM1...: never a list).
 const std::wstring& pathToOpen(const FileNames& names);
+
+/// The last name of a Windows path.
+std::wstring_view baseName(std::wstring_view path);
+/// `name` in the folder of `path`.
+std::wstring siblingPath(std::wstring_view path, std::wstring_view name);
 
 }  // namespace kelvato

@@ -57,6 +57,31 @@ class ScratchFolder {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
+  /// The last write time of the file `relative`.
+  FILETIME writeTimeOf(const std::wstring& relative) const {
+    FILETIME time{};
+    HANDLE file = CreateFileW((*this / relative).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("no file to ask the time of");
+    const bool got = GetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+    if (!got) throw std::runtime_error("no write time");
+    return time;
+  }
+
+  /// Sets the last write time of the file `relative` back to `time`, as
+  /// tools that keep dates do.
+  void setWriteTime(const std::wstring& relative, FILETIME time) const {
+    HANDLE file = CreateFileW((*this / relative).c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("no file to set the time of");
+    const bool set = SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+    if (!set) throw std::runtime_error("the write time was not set");
+  }
+
   bool exists(const std::wstring& relative) const {
     return GetFileAttributesW((*this / relative).c_str()) != INVALID_FILE_ATTRIBUTES;
   }

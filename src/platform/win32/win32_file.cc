@@ -134,11 +134,9 @@ void Win32FileOf<Base>::close() {
 
 template <class Base>
 FileStamp Win32FileOf<Base>::stamp() {
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(openHandle(), &information)) {
-    raiseFileError(names_, "stat", GetLastError());
-  }
-  return stampOf(information);
+  const std::optional<FileStamp> stamp = stampOf(openHandle());
+  if (!stamp) raiseFileError(names_, "stat", GetLastError());
+  return *stamp;
 }
 
 template <class Base>

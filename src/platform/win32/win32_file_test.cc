@@ -37,13 +37,6 @@ std::string readAll(HostFile& file) {
   return content;
 }
 
-/// Another process's hold on a file: open, sharing only reading, as a board
-/// that has its list open would.
-UniqueHandle holdOpen(const std::wstring& path) {
-  return UniqueHandle(
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-}
-
 class Win32FileTest : public ::testing::Test {
  protected:
   FileNames names(const std::string& dos, const std::wstring& relative) const {
@@ -53,22 +46,6 @@ class Win32FileTest : public ::testing::Test {
   std::string about(const std::string& dos, const std::wstring& relative) const {
     return dos + " (" + cp437FromWide(scratch_ / relative) + "): ";
   }
-  DWORD attributesOf(const std::wstring& relative) const {
-    return GetFileAttributesW((scratch_ / relative).c_str());
-  }
-  /// Writes `content` as the replacement of the target and commits it.
-  static ReplaceOutcome replace(const FileNames& target, const FileNames& model, ReplaceTarget kind,
-                                const std::string& content, const FileStamp* expected = nullptr) {
-    auto out = createWin32Replacement(target, model, kind);
-    out->write(content.data(), content.size());
-    return out->commit(expected);
-  }
-  ReplaceOutcome replaceList(const std::wstring& relative, const std::string& content,
-                             const FileStamp* expected = nullptr) const {
-    const FileNames list = names("SFFILES.BBS", relative);
-    return replace(list, list, ReplaceTarget::kList, content, expected);
-  }
-
   ScratchFolder scratch_;
 };
 
@@ -100,7 +77,13 @@ TEST_F(Win32FileTest, DeviceNamesAreRefused) {
     expectIoFailure([&] { openWin32FileForReading(deviceNames); }, refused);
     expectIoFailure([&] { createWin32FileForWriting(deviceNames); }, refused);
     expectIoFailure(
-        [&] { createWin32Replacement(deviceNames, deviceNames, ReplaceTarget::kBackup); }, refused);
+        [&] {
+          HostNotices notices;
+          createWin32Replacement(
+              deviceNames, deviceNames, ReplaceTarget::kBackup,
+              [&](std::string_view) { return deviceNames; }, notices);
+        },
+        refused);
   }
 }
 
@@ -176,6 +159,22 @@ TEST_F(Win32FileTest, StampsTellFilesAndWritesApart) {
   EXPECT_NE(before, one->stamp());
 }
 
+// An edit of the same size that sets the write time back, as tools that
+// keep dates do: the change time still tells.
+TEST_F(Win32FileTest, AStampSeesAnEditThatRestoredItsDate) {
+  scratch_.writeFile(L"LIST.BBS", "twenty bytes of list");
+  auto in = openWin32FileForReading(names("LIST.BBS", L"LIST.BBS"));
+  const FileStamp before = in->stamp();
+  EXPECT_NE(before.changedNanos, 0);
+  const FILETIME written = scratch_.writeTimeOf(L"LIST.BBS");
+  scratch_.writeFile(L"LIST.BBS", "twenty bytes of LIST");
+  scratch_.setWriteTime(L"LIST.BBS", written);
+  const FileStamp after = in->stamp();
+  EXPECT_EQ(after.size, before.size);
+  EXPECT_EQ(after.modifiedNanos, before.modifiedNanos) << "the date was set back";
+  EXPECT_NE(after, before);
+}
+
 TEST_F(Win32FileTest, OneLockHolderAtATimeReadersNeverKeptOut) {
   scratch_.writeFile(L"SFFAREA.DAT", "records");
   auto first = openWin32FileForReading(names("SFFAREA.DAT", L"SFFAREA.DAT"));
@@ -187,160 +186,6 @@ TEST_F(Win32FileTest, OneLockHolderAtATimeReadersNeverKeptOut) {
   EXPECT_EQ(second->readAt(0, buffer, sizeof buffer), sizeof buffer);
   first->close();
   EXPECT_TRUE(second->tryLock()) << "closing gives the lock up";
-}
-
-TEST_F(Win32FileTest, AReplacementLeavesTheTargetAloneUntilCommitted) {
-  scratch_.writeFile(L"LIST.BBS", "old");
-  const FileNames list = names("LIST.BBS", L"LIST.BBS");
-  {
-    auto out = createWin32Replacement(list, list, ReplaceTarget::kList);
-    out->write("new", 3);
-    EXPECT_EQ(scratch_.readFile(L"LIST.BBS"), "old");
-    EXPECT_EQ(scratch_.readFile(L"LIST.$$$"), "new") << "written beside it";
-  }  // dropped uncommitted
-  EXPECT_EQ(scratch_.readFile(L"LIST.BBS"), "old");
-  EXPECT_FALSE(scratch_.exists(L"LIST.$$$"));
-  EXPECT_EQ(replace(list, list, ReplaceTarget::kList, "new"), ReplaceOutcome::kReplaced);
-  EXPECT_EQ(scratch_.readFile(L"LIST.BBS"), "new");
-  EXPECT_FALSE(scratch_.exists(L"LIST.$$$"));
-}
-
-TEST_F(Win32FileTest, AReplacementTakesTheModelsAttributesAndReplacesALeftover) {
-  scratch_.writeFile(L"LIST.BBS", "list");
-  ASSERT_TRUE(SetFileAttributesW((scratch_ / L"LIST.BBS").c_str(),
-                                 FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
-  // Left read-only by a killed run: removed all the same.
-  scratch_.writeFile(L"LIST.$$$", "leftover");
-  ASSERT_TRUE(SetFileAttributesW((scratch_ / L"LIST.$$$").c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(replace(names("LIST.BAK", L"LIST.BAK"), names("LIST.BBS", L"LIST.BBS"),
-                    ReplaceTarget::kBackup, "copy"),
-            ReplaceOutcome::kReplaced);
-  EXPECT_EQ(scratch_.readFile(L"LIST.BAK"), "copy");
-  EXPECT_NE(attributesOf(L"LIST.BAK") & FILE_ATTRIBUTE_HIDDEN, 0u) << "as hidden as the list";
-  EXPECT_EQ(attributesOf(L"LIST.BAK") & FILE_ATTRIBUTE_READONLY, 0u);
-  EXPECT_FALSE(scratch_.exists(L"LIST.$$$"));
-}
-
-TEST_F(Win32FileTest, ALeftoverThatCannotBeRemovedFailsNamingIt) {
-  scratch_.writeFile(L"LIST.BBS", "list");
-  scratch_.makeFolder(L"LIST.$$$");
-  const FileNames backup = names("C:\\LIST.BAK", L"LIST.BAK");
-  try {
-    createWin32Replacement(backup, backup, ReplaceTarget::kBackup);
-    ADD_FAILURE() << "a folder in the temporary's place was written through";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.message().rfind(about("C:\\LIST.$$$", L"LIST.$$$") + "remove: ", 0), 0u)
-        << failure.message();
-  }
-}
-
-// A board that keeps "SFFILES.BAK" keeps it under that name, even though
-// the program asks for "sffiles.bak".
-TEST_F(Win32FileTest, AReplacedFileKeepsItsSpelling) {
-  scratch_.writeFile(L"SFFILES.BAK", "old backup");
-  EXPECT_EQ(replace(names("sffiles.bak", L"sffiles.bak"), names("sffiles.bbs", L"sffiles.bbs"),
-                    ReplaceTarget::kBackup, "new backup"),
-            ReplaceOutcome::kReplaced);
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileW((scratch_ / L"sffiles.bak").c_str(), &found);
-  ASSERT_NE(search, INVALID_HANDLE_VALUE);
-  FindClose(search);
-  EXPECT_EQ(std::wstring(found.cFileName), L"SFFILES.BAK");
-  EXPECT_EQ(scratch_.readFile(L"SFFILES.BAK"), "new backup");
-}
-
-TEST_F(Win32FileTest, AListWithOtherHardLinksIsNotReplaced) {
-  scratch_.writeFile(L"SFFILES.BBS", "old");
-  ASSERT_TRUE(CreateHardLinkW((scratch_ / L"OTHER.BBS").c_str(),
-                              (scratch_ / L"SFFILES.BBS").c_str(), nullptr));
-  EXPECT_EQ(replaceList(L"SFFILES.BBS", "new"), ReplaceOutcome::kRefused);
-  EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "old");
-  EXPECT_EQ(scratch_.readFile(L"OTHER.BBS"), "old");
-  EXPECT_FALSE(scratch_.exists(L"SFFILES.$$$"));
-}
-
-// The board has its list open: the list is refused (and rewritten in place
-// by the caller), while a backup that cannot be put in place is a failure
-// with the system's reason.
-TEST_F(Win32FileTest, ATargetHeldOpenElsewhere) {
-  scratch_.writeFile(L"SFFILES.BBS", "old");
-  scratch_.writeFile(L"SFFILES.BAK", "old backup");
-  const UniqueHandle list = holdOpen(scratch_ / L"SFFILES.BBS");
-  const UniqueHandle backup = holdOpen(scratch_ / L"SFFILES.BAK");
-  ASSERT_TRUE(list.valid() && backup.valid());
-  EXPECT_EQ(replaceList(L"SFFILES.BBS", "new"), ReplaceOutcome::kRefused);
-  EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "old");
-  EXPECT_FALSE(scratch_.exists(L"SFFILES.$$$"));
-  try {
-    replace(names("SFFILES.BAK", L"SFFILES.BAK"), names("SFFILES.BBS", L"SFFILES.BBS"),
-            ReplaceTarget::kBackup, "new");
-    ADD_FAILURE() << "the backup was replaced while held";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.message().rfind(about("SFFILES.BAK", L"SFFILES.BAK") + "replace: ", 0), 0u)
-        << failure.message();
-  }
-  EXPECT_EQ(scratch_.readFile(L"SFFILES.BAK"), "old backup");
-  EXPECT_FALSE(scratch_.exists(L"SFFILES.$$$")) << "the dropped temporary is removed";
-}
-
-TEST_F(Win32FileTest, ACommitChecksTheTargetIsStillWhatWasRead) {
-  scratch_.writeFile(L"SFFILES.BBS", "old");
-  auto in = openWin32FileForReading(names("SFFILES.BBS", L"SFFILES.BBS"));
-  const FileStamp before = in->stamp();
-  in->close();
-  EXPECT_EQ(replaceList(L"SFFILES.BBS", "new", &before), ReplaceOutcome::kReplaced);
-  const FileStamp replaced = openWin32FileForReading(names("SFFILES.BBS", L"SFFILES.BBS"))->stamp();
-  scratch_.writeFile(L"SFFILES.BBS", "new, and an upload");
-  EXPECT_EQ(replaceList(L"SFFILES.BBS", "newer", &replaced), ReplaceOutcome::kTargetChanged);
-  EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "new, and an upload");
-  EXPECT_FALSE(scratch_.exists(L"SFFILES.$$$"));
-}
-
-// Where the system makes symbolic links (wine does not), a list that is one
-// is replaced where it leads and the link stays; a backup's link is replaced.
-TEST_F(Win32FileTest, LinksAtAListAndAtABackup) {
-  scratch_.makeFolder(L"real");
-  scratch_.writeFile(L"real\\FILES.TXT", "old");
-  scratch_.writeFile(L"elsewhere", "precious");
-  const DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-  CreateSymbolicLinkW((scratch_ / L"SFFILES.BBS").c_str(), (scratch_ / L"real\\FILES.TXT").c_str(),
-                      flags);
-  CreateSymbolicLinkW((scratch_ / L"SFFILES.BAK").c_str(), (scratch_ / L"elsewhere").c_str(),
-                      flags);
-  const DWORD listLink = attributesOf(L"SFFILES.BBS");
-  if (listLink == INVALID_FILE_ATTRIBUTES || (listLink & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
-      (attributesOf(L"SFFILES.BAK") & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-    GTEST_SKIP() << "this system makes no symbolic links here";
-  }
-  EXPECT_EQ(replaceList(L"SFFILES.BBS", "new"), ReplaceOutcome::kReplaced);
-  EXPECT_NE(attributesOf(L"SFFILES.BBS") & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "the link stays";
-  EXPECT_EQ(scratch_.readFile(L"real\\FILES.TXT"), "new");
-  EXPECT_FALSE(scratch_.exists(L"real\\FILES.$$$"));
-  EXPECT_EQ(replace(names("SFFILES.BAK", L"SFFILES.BAK"), names("SFFILES.BBS", L"SFFILES.BBS"),
-                    ReplaceTarget::kBackup, "copy"),
-            ReplaceOutcome::kReplaced);
-  EXPECT_EQ(attributesOf(L"SFFILES.BAK") & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "a file of its own";
-  EXPECT_EQ(scratch_.readFile(L"elsewhere"), "precious");
-}
-
-TEST(TemporaryName, TheExtensionBecomesDollars) {
-  EXPECT_EQ(temporaryNameFor(L"SFFILES.BBS"), L"SFFILES.$$$");
-  EXPECT_EQ(temporaryNameFor(L"sffiles.bak"), L"sffiles.$$$");
-  EXPECT_EQ(temporaryNameFor(L"SFFILES.12"), L"SFFILES.$$$");
-  EXPECT_EQ(temporaryNameFor(L"NOEXT"), L"NOEXT.$$$");
-}
-
-TEST(FinalPath, TheExtendedPrefixGoesWhereTheMeaningStays) {
-  struct Case {
-    std::wstring final, plain;
-  } cases[] = {
-      {L"\\\\?\\C:\\SF\\SFFILES.BBS", L"C:\\SF\\SFFILES.BBS"},
-      {L"\\\\?\\UNC\\server\\share\\SFFILES.BBS", L"\\\\server\\share\\SFFILES.BBS"},
-      {L"\\\\?\\Volume{1234}\\SFFILES.BBS", L"\\\\?\\Volume{1234}\\SFFILES.BBS"},
-      {L"C:\\SF", L"C:\\SF"},
-      {L"\\\\?\\C:\\" + std::wstring(300, L'x'), L"\\\\?\\C:\\" + std::wstring(300, L'x')},
-  };
-  for (const Case& c : cases) EXPECT_EQ(withoutExtendedPrefix(c.final), c.plain);
 }
 
 }  // namespace

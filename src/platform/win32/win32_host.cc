@@ -6,6 +6,7 @@
 #include "base/failure.h"
 #include "platform/common/configured_drives.h"
 #include "platform/common/held_reasons.h"
+#include "platform/common/host_notices.h"
 #include "platform/common/plain_terminal.h"
 #include "platform/common/platform_host.h"
 #include "platform/common/terminal_choice.h"
@@ -98,8 +99,16 @@ class Win32Host : public Host {
   std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath,
                                                      std::string_view permissionsFrom,
                                                      ReplaceTarget target) override {
-    return createWin32Replacement(names(dosPath), names(permissionsFrom), target);
+    return createWin32Replacement(
+        names(dosPath), names(permissionsFrom), target,
+        [this](std::string_view path) { return names(path); }, notices_);
   }
+
+  bool finishInterruptedRewrite(std::string_view dosPath) override {
+    return finishWin32InterruptedRewrite(names(dosPath));
+  }
+
+  std::string nextNotice() override { return notices_.next(); }
 
   std::string environment(std::string_view name) override {
     // A name Windows cannot be asked about exactly is absent.
@@ -160,6 +169,7 @@ class Win32Host : public Host {
       isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) && isConsole(GetStdHandle(STD_ERROR_HANDLE))
           ? std::optional<HeldReasons>(std::in_place)
           : std::nullopt;
+  HostNotices notices_;
 };
 
 }  // namespace

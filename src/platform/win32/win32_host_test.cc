@@ -144,6 +144,32 @@ TEST(Win32HostTest, ReservedDeviceNamesAreNeverOpened) {
   }
 }
 
+// A list with a second name goes in place; the host says so once, and
+// finishes what a stopped run left under the ready mark.
+TEST(Win32HostTest, InPlaceRewritesAreToldAndFinished) {
+  ScratchFolder scratch;
+  scratch.writeFile(L"SFFILES.BBS", "old");
+  scratch.writeFile(L"SFFILES.BAK", "old");
+  ASSERT_TRUE(CreateHardLinkW((scratch / L"OTHER.BBS").c_str(), (scratch / L"SFFILES.BBS").c_str(),
+                              nullptr));
+  const ScopedVariable drive(L"KELVATO_DRIVE_Q", scratch.path());
+  auto host = makePlatformHost("");
+  EXPECT_EQ(host->nextNotice(), "");
+  EXPECT_FALSE(host->finishInterruptedRewrite("Q:\\SFFILES.BBS"));
+  auto out = host->createReplacement("Q:\\SFFILES.BBS", "Q:\\SFFILES.BBS", ReplaceTarget::kList);
+  out->write("new", 3);
+  EXPECT_EQ(out->commit(nullptr), ReplaceOutcome::kRefused);
+  EXPECT_EQ(out->commitInPlace(nullptr, "Q:\\SFFILES.BAK"), ReplaceOutcome::kReplaced);
+  EXPECT_EQ(host->nextNotice(), "the new list Q:\\SFFILES.BBS (" +
+                                    cp437FromWide(scratch / L"SFFILES.BBS") +
+                                    "): written in place: it has other hard links");
+  EXPECT_EQ(host->nextNotice(), "");
+  EXPECT_EQ(scratch.readFile(L"OTHER.BBS"), "new");
+  scratch.writeFile(L".SFFILES.BBS.kelvato-ready", "newer");
+  EXPECT_TRUE(host->finishInterruptedRewrite("Q:\\SFFILES.BBS"));
+  EXPECT_EQ(scratch.readFile(L"OTHER.BBS"), "newer");
+}
+
 TEST(Win32HostTest, ClocksReadSensibly) {
   auto host = makePlatformHost("");
   const std::int64_t now = host->localTimeOfDayMicros();

@@ -1,88 +1,34 @@
 #include "platform/win32/win32_replacement.h"
 
+#include <optional>
+#include <utility>
+
+#include "base/failure.h"
+#include "platform/common/temporary_names.h"
+#include "platform/win32/device_names.h"
 #include "platform/win32/file_information.h"
+#include "platform/win32/leftover_temporaries.h"
+#include "platform/win32/replace_destination.h"
+#include "platform/win32/runner_files.h"
+#include "platform/win32/system_reason.h"
 #include "platform/win32/win32_file.h"
+#include "platform/win32/write_over.h"
 
 namespace kelvato {
 
 namespace {
 
-constexpr std::wstring_view kTemporaryExtension = L"$$$";
-constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
-constexpr std::wstring_view kExtendedUncPrefix = L"\\\\?\\UNC\\";
 // What a replacement takes from its model: what the board may have set on
-// purpose. Read-only is left out: a read-only file cannot be replaced, and
+// purpose. Read-only is left out: a read-only file is never replaced, and
 // a temporary left read-only by a killed run could not be removed.
 constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr int kNameTries = 8;
+constexpr const char* kReadyRole = "the ready new list";
+constexpr std::wstring_view kReadySuffix = L".kelvato-ready";
 
-std::size_t lastSeparator(std::wstring_view path) { return path.find_last_of(L"\\/"); }
-
-std::wstring siblingPath(std::wstring_view path, std::wstring_view name) {
-  const std::size_t slash = lastSeparator(path);
-  return slash == std::wstring_view::npos
-             ? std::wstring(name)
-             : std::wstring(path.substr(0, slash + 1)) + std::wstring(name);
-}
-
-std::wstring_view baseName(std::wstring_view path) {
-  const std::size_t slash = lastSeparator(path);
-  return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string dosTemporaryPath(std::string_view dosPath) {
-  const std::size_t slash = dosPath.find_last_of("\\/:");
-  const std::string_view directory =
-      slash == std::string_view::npos ? std::string_view() : dosPath.substr(0, slash + 1);
-  const std::string_view name =
-      slash == std::string_view::npos ? dosPath : dosPath.substr(slash + 1);
-  return std::string(directory) + std::string(name.substr(0, name.find_last_of('.'))) + ".$$$";
-}
-
-/// Where a commit puts the new content, and whether it may.
-struct Destination {
-  std::wstring path;
-  bool refused = false;  // a list with other hard links: every name must keep seeing it
-};
-
-/// The entry's own spelling of its name: moving onto "sffiles.bak" where
-/// "SFFILES.BAK" stands would rename it on a file system that keeps case.
-std::wstring spelledAsTheDirectoryHasIt(const std::wstring& path, const DirectoryEntry& entry) {
-  return siblingPath(path, entry.name);
-}
-
-/// The file a link leads to, all links followed.
-std::wstring linkTarget(const FileNames& names, const std::wstring& path) {
-  UniqueHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
-  if (!file.valid()) raiseFileError(names, "resolve link", GetLastError());
-  std::wstring target(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetFinalPathNameByHandleW(file.get(), target.data(), static_cast<DWORD>(target.size()),
-                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) raiseFileError(names, "resolve link", GetLastError());
-    if (length < target.size()) {
-      target.resize(length);
-      return withoutExtendedPrefix(target);
-    }
-    target.resize(length + 1);
-  }
-}
-
-Destination listDestination(const FileNames& names, const std::wstring& path) {
-  const std::optional<DirectoryEntry> entry = entryAt(path);
-  if (!entry) return {path};
-  Destination destination{isLink(*entry) ? linkTarget(names, path)
-                                         : spelledAsTheDirectoryHasIt(path, *entry)};
-  const std::optional<BY_HANDLE_FILE_INFORMATION> information = informationAt(destination.path);
-  destination.refused = information && information->nNumberOfLinks > 1;
-  return destination;
-}
-
-Destination backupDestination(const std::wstring& path) {
-  const std::optional<DirectoryEntry> entry = entryAt(path);
-  return {entry ? spelledAsTheDirectoryHasIt(path, *entry) : path};
+const char* roleOf(ReplaceTarget target) {
+  return target == ReplaceTarget::kList ? "the new list" : "the backup";
 }
 
 DWORD attributesFor(const FileNames& model) {
@@ -93,109 +39,318 @@ DWORD attributesFor(const FileNames& model) {
   return copied != 0 ? copied : FILE_ATTRIBUTE_NORMAL;
 }
 
-/// Removes whatever holds the temporary's name, left by a killed run or
-/// planted; a link there is removed, never followed.
-void removeLeftover(const FileNames& temporary) {
-  const std::wstring& path = *temporary.host;
-  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only leftover too
-  if (!DeleteFileW(path.c_str())) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) raiseFileError(temporary, "remove", error);
+/// What says that Windows will not replace this file now, though it may be
+/// written where it stands.
+bool isRefusal(DWORD error) {
+  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+         error == ERROR_LOCK_VIOLATION || error == ERROR_NOT_SAME_DEVICE ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_USER_MAPPED_FILE ||
+         error == ERROR_PRIVILEGE_NOT_HELD || error == ERROR_NOT_SUPPORTED ||
+         error == ERROR_INVALID_FUNCTION;
+}
+
+/// Whether another program has the file at `path` open for writing: an
+/// open that shares reading but not writing is then refused, whatever that
+/// program shares itself.
+bool heldForWriting(const std::wstring& path) {
+  const UniqueHandle file(CreateFileW(path.c_str(), FILE_READ_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      0, nullptr));
+  return !file.valid() && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+/// 0, or ERROR_SHARING_VIOLATION when a program has the file at `path` open
+/// without sharing its removal, which any replacement would need.
+DWORD removalHeldOff(const std::wstring& path) {
+  const UniqueHandle file(
+      CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+  return !file.valid() && GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : 0;
+}
+
+bool standsThere(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+/// Removes what this run made; a failure names it.
+void removeOurs(const FileNames& names) {
+  if (!DeleteFileW(names.host->c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    raiseFileError(names, "remove", GetLastError());
   }
 }
 
-/// What says that another process keeps the list from being replaced.
-bool isRefusal(DWORD error) {
-  return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
-         error == ERROR_LOCK_VIOLATION || error == ERROR_NOT_SAME_DEVICE;
-}
-
-/// The temporary beside the target, moved over it by a commit.
+/// A temporary beside the target that a commit puts in its place, or that
+/// an in-place commit marks ready and copies into it.
 class Win32Replacement : public Win32FileOf<ReplacementFile> {
  public:
   Win32Replacement(UniqueHandle handle, FileNames temporary, FileNames target,
-                   Destination destination, ReplaceTarget kind)
+                   Destination destination, ReplaceTarget kind, const Win32Namer& namer,
+                   HostNotices& notices)
       : Win32FileOf(std::move(handle), std::move(temporary)),
         target_(std::move(target)),
         destination_(std::move(destination)),
-        kind_(kind) {}
+        kind_(kind),
+        namer_(namer),
+        notices_(notices) {}
   ~Win32Replacement() override {
-    if (settled_) return;
     handle_.reset();
-    DeleteFileW(names_.host->c_str());
+    if (!settled_) DeleteFileW(names_.host->c_str());
+    if (mark_) DeleteFileW(mark_->host->c_str());
   }
 
   ReplaceOutcome commit(const FileStamp* expected) override {
-    if (handle_.valid()) {
-      sync();  // on disk before the name leads to it
-      close();
+    finishWriting();
+    if (destination_.refusal) return ReplaceOutcome::kRefused;
+    if (expected != nullptr && changedSince(*expected)) return drop(ReplaceOutcome::kTargetChanged);
+    if (destination_.standing != Standing::kFile) return moveIn();
+    if (const DWORD held = removalHeldOff(destination_.path)) {
+      if (kind_ == ReplaceTarget::kBackup) raiseFileError(target_, "replace", held);
+      return refuse("it is open in another program", held);
     }
-    if (destination_.refused) return drop(ReplaceOutcome::kRefused);
-    if (expected != nullptr) {
-      const std::optional<BY_HANDLE_FILE_INFORMATION> now = informationAt(destination_.path);
-      if (!now || !(stampOf(*now) == *expected)) return drop(ReplaceOutcome::kTargetChanged);
+    if (kind_ == ReplaceTarget::kBackup) {
+      replaceBackup();
+      return ReplaceOutcome::kReplaced;
     }
+    markReady();
+    return replaceFromMark();
+  }
+
+  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom) override {
+    finishWriting();
+    if (!mark_) markReady();
+    if (expected != nullptr && changedSince(*expected)) {
+      removeMark();
+      return ReplaceOutcome::kTargetChanged;
+    }
+    const FileNames list{target_.dos, destination_.path, target_.role};
+    UniqueHandle opened;
+    try {
+      opened = openToWriteOver(list);
+    } catch (const Failure&) {
+      removeMark();  // the list is untouched
+      throw;
+    }
+    try {
+      fillFrom(std::move(opened), list, *mark_);
+    } catch (const Failure&) {
+      restore(list, std::string(restoreFrom));
+      throw;
+    }
+    removeMark();
+    if (destination_.refusal) {
+      notices_.add(describe(target_) + ": written in place: " + *destination_.refusal);
+    }
+    return ReplaceOutcome::kReplaced;
+  }
+
+ private:
+  void finishWriting() {
+    if (!handle_.valid()) return;
+    sync();  // on disk before any name leads to it
+    close();
+  }
+
+  /// Whether the target is no longer what was counted: written meanwhile,
+  /// or open for writing in another program.
+  bool changedSince(const FileStamp& expected) const {
+    const std::optional<FileStamp> now = stampAt(destination_.path);
+    return !now || !(*now == expected) || heldForWriting(destination_.path);
+  }
+
+  ReplaceOutcome refuse(const std::string& why, DWORD error) {
+    destination_.refusal = why + " (" + systemReason(error) + ")";
+    return ReplaceOutcome::kRefused;
+  }
+
+  /// A new file, or a folder or link at a backup's name: the temporary
+  /// takes the name.
+  ReplaceOutcome moveIn() {
     if (!MoveFileExW(names_.host->c_str(), destination_.path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       const DWORD error = GetLastError();
-      if (kind_ == ReplaceTarget::kList && isRefusal(error)) return drop(ReplaceOutcome::kRefused);
+      if (kind_ == ReplaceTarget::kList && isRefusal(error)) {
+        return refuse("the replacement was refused", error);
+      }
       raiseFileError(target_, "replace", error);
     }
     settled_ = true;
     return ReplaceOutcome::kReplaced;
   }
 
- private:
+  void replaceBackup() {
+    const wchar_t* from = names_.host->c_str();
+    if (ReplaceFileW(destination_.path.c_str(), from, nullptr, 0, nullptr, nullptr)) {
+      settled_ = true;
+      return;
+    }
+    const DWORD error = GetLastError();
+    // Stopped after the old backup was taken away: the new one is whole.
+    if (!standsThere(destination_.path) &&
+        MoveFileExW(from, destination_.path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      settled_ = true;
+      return;
+    }
+    raiseFileError(target_, "replace", error);
+  }
+
+  ReplaceOutcome replaceFromMark() {
+    const wchar_t* ready = mark_->host->c_str();
+    if (ReplaceFileW(destination_.path.c_str(), ready, nullptr, 0, nullptr, nullptr)) {
+      mark_.reset();
+      return ReplaceOutcome::kReplaced;
+    }
+    const DWORD error = GetLastError();
+    if (!standsThere(destination_.path)) {
+      // The old list was taken away, the new one not yet put in: it is
+      // whole under the mark, which the next run puts in place if this fails.
+      if (!MoveFileExW(ready, destination_.path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD moveError = GetLastError();
+        const FileNames mark = *mark_;
+        mark_.reset();
+        raiseFileError(mark, "put in place", moveError);
+      }
+      mark_.reset();
+      return ReplaceOutcome::kReplaced;
+    }
+    if (isRefusal(error)) return refuse("the replacement was refused", error);
+    removeMark();
+    raiseFileError(target_, "replace", error);
+  }
+
+  /// Gives the complete, flushed new content the ready mark's name, for
+  /// good: whatever happens next, the list or the mark is whole.
+  void markReady() {
+    FileNames mark{target_.dos,
+                   siblingPath(destination_.path, readyNameFor(baseName(destination_.path))),
+                   kReadyRole};
+    if (!MoveFileExW(names_.host->c_str(), mark.host->c_str(), MOVEFILE_WRITE_THROUGH)) {
+      raiseFileError(mark, "mark ready", GetLastError());
+    }
+    settled_ = true;
+    mark_ = std::move(mark);
+  }
+
+  void removeMark() {
+    if (!mark_) return;
+    const FileNames mark = *std::exchange(mark_, std::nullopt);
+    removeOurs(mark);
+  }
+
+  /// Puts the backup's bytes back over a list a failure left short; the
+  /// ready mark goes only when that worked, else the next run finishes.
+  void restore(const FileNames& list, const std::string& backupDos) noexcept {
+    try {
+      writeOver(list, namer_(backupDos));
+      removeMark();
+    } catch (...) {
+      mark_.reset();  // it stays whole; the failure that brought us here is reported
+    }
+  }
+
   ReplaceOutcome drop(ReplaceOutcome outcome) {
     settled_ = true;
-    if (!DeleteFileW(names_.host->c_str())) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_FILE_NOT_FOUND) raiseFileError(names_, "remove", error);
-    }
+    removeOurs(names_);
     return outcome;
   }
 
   FileNames target_;
   Destination destination_;
   ReplaceTarget kind_;
-  bool settled_ = false;
+  Win32Namer namer_;
+  HostNotices& notices_;
+  bool settled_ = false;           // the temporary is gone or has another name
+  std::optional<FileNames> mark_;  // the ready mark, while this run answers for it
 };
+
+/// Creates a fresh temporary beside `destination`, never over a file
+/// someone else holds.
+std::pair<UniqueHandle, std::wstring> createTemporary(const FileNames& role,
+                                                      const std::wstring& destination,
+                                                      DWORD attributes) {
+  for (int attempt = 0;; ++attempt) {
+    std::wstring path =
+        siblingPath(destination, temporaryNameFor(baseName(destination), GetCurrentProcessId()));
+    // Shared for reading only: nobody renames or removes it under the run.
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  attributes, nullptr));
+    if (file.valid()) return {std::move(file), std::move(path)};
+    const DWORD error = GetLastError();
+    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == kNameTries) {
+      raiseFileError({role.dos, path, role.role}, "create", error);
+    }
+  }
+}
+
+/// The name of the list whose ready mark is `markName`, as the mark spells it.
+std::optional<std::wstring> listNameOfMark(std::wstring_view markName) {
+  if (markName.size() <= kReadySuffix.size() + 1 || markName.front() != L'.' ||
+      markName.substr(markName.size() - kReadySuffix.size()) != kReadySuffix) {
+    return std::nullopt;
+  }
+  return std::wstring(markName.substr(1, markName.size() - kReadySuffix.size() - 1));
+}
 
 }  // namespace
 
-std::wstring temporaryNameFor(std::wstring_view name) {
-  return std::wstring(name.substr(0, name.find_last_of(L'.'))) + L"." +
-         std::wstring(kTemporaryExtension);
-}
-
-std::wstring withoutExtendedPrefix(std::wstring_view path) {
-  if (path.substr(0, kExtendedUncPrefix.size()) == kExtendedUncPrefix) {
-    return L"\\\\" + std::wstring(path.substr(kExtendedUncPrefix.size()));
-  }
-  const std::wstring_view rest = path.substr(std::min(path.size(), kExtendedPrefix.size()));
-  if (path.substr(0, kExtendedPrefix.size()) == kExtendedPrefix && rest.size() >= 3 &&
-      rest[1] == L':' && rest[2] == L'\\' && rest.size() < MAX_PATH) {
-    return std::wstring(rest);
-  }
-  return std::wstring(path);
-}
-
 std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
                                                         const FileNames& attributesFrom,
-                                                        ReplaceTarget target) {
+                                                        ReplaceTarget target,
+                                                        const Win32Namer& namer,
+                                                        HostNotices& notices) {
   const std::wstring& path = pathToOpen(names);
   Destination destination =
       target == ReplaceTarget::kList ? listDestination(names, path) : backupDestination(path);
-  const FileNames temporary{
-      dosTemporaryPath(names.dos),
-      siblingPath(destination.path, temporaryNameFor(baseName(destination.path)))};
-  removeLeftover(temporary);
-  // Shared for reading only: nobody renames or removes it under the run.
-  UniqueHandle file(CreateFileW(temporary.host->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                CREATE_NEW, attributesFor(attributesFrom), nullptr));
-  if (!file.valid()) raiseFileError(temporary, "create", GetLastError());
-  return std::make_unique<Win32Replacement>(std::move(file), temporary, names,
-                                            std::move(destination), target);
+  // A folder or a link at a backup's name is replaced, never written
+  // through, so only a file there must be the runner's to write.
+  if (destination.standing == Standing::kFile) {
+    if (const DWORD error = writeRefusal(destination.path)) raiseFileError(names, "write", error);
+  }
+  removeLeftoverTemporaries(destination.path);
+  const FileNames role{names.dos, destination.path, roleOf(target)};
+  auto [file, temporary] = createTemporary(role, destination.path, attributesFor(attributesFrom));
+  return std::make_unique<Win32Replacement>(std::move(file),
+                                            FileNames{names.dos, temporary, role.role}, role,
+                                            std::move(destination), target, namer, notices);
+}
+
+bool finishWin32InterruptedRewrite(const FileNames& names) {
+  // A path that names no file, or a link that leads nowhere: the list's
+  // own open says why.
+  if (!names.host || namesDevice(*names.host)) return false;
+  Destination destination;
+  try {
+    destination = listDestination(names, *names.host);
+  } catch (const Failure&) {
+    return false;
+  }
+  const FileNames mark{names.dos,
+                       siblingPath(destination.path, readyNameFor(baseName(destination.path))),
+                       kReadyRole};
+  const std::optional<DirectoryEntry> markEntry = entryAt(*mark.host);
+  {
+    const UniqueHandle file(CreateFileW(mark.host->c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                        kShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!markEntry || !file.valid() || !isRunnersOwnFile(file.get())) return false;
+  }
+  switch (destination.standing) {
+    case Standing::kOther:
+      return false;
+    case Standing::kFile:
+      writeOver({names.dos, destination.path}, mark);
+      removeOurs(mark);
+      return true;
+    case Standing::kNothing:
+      break;
+  }
+  // A replacement stopped between taking the old list away and putting
+  // the new one in: the new one takes the list's name, as the mark spells it.
+  const std::optional<std::wstring> listName = listNameOfMark(markEntry->name);
+  if (!listName) return false;
+  if (!MoveFileExW(mark.host->c_str(), siblingPath(destination.path, *listName).c_str(),
+                   MOVEFILE_WRITE_THROUGH)) {
+    raiseFileError(mark, "put in place", GetLastError());
+  }
+  return true;
 }
 
 }  // namespace kelvato

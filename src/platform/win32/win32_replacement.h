@@ -1,33 +1,47 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "host/host_file.h"
+#include "platform/common/host_notices.h"
 #include "platform/win32/file_names.h"
 
 namespace kelvato {
 
+/// The names of a DOS path on this host.
+using Win32Namer = std::function<FileNames(std::string_view dosPath)>;
+
 /// Starts the new content of the file (see Host::createReplacement): a
-/// temporary beside what is replaced, named as it with the extension
-/// "$$$", created afresh (whatever held that name is removed first) with
-/// the hidden, system, archive and indexing attributes of
-/// `attributesFrom`. A list that is a symbolic link or a junction is
-/// replaced where it leads, the link kept; a backup's name is replaced
-/// whatever it holds, never followed. The commit moves the temporary over
-/// the target (MoveFileExW, written through); a list that cannot be
-/// replaced (another process holds it open, it has other hard links) is
-/// refused, so the caller can rewrite it in place.
+/// temporary of a name of its own (platform/common/temporary_names.h)
+/// beside what is replaced, created exclusively, with the hidden, system,
+/// archive and indexing attributes of `attributesFrom`; what was left by
+/// runs that are gone is removed first, when it is the runner's own, and
+/// nothing else. A list that is a symbolic link or a junction is replaced
+/// where it leads, the link kept; a backup's name is replaced whatever it
+/// holds, never followed. Raises Failure when the runner may not write the
+/// existing target: a replacement never does what writing in place would
+/// not be allowed to do.
+///
+/// The commit puts an existing file's new content in with ReplaceFileW,
+/// which keeps the file's attributes, security descriptor and short name,
+/// and a new file's with MoveFileExW. A list goes through its ready mark
+/// on the way, so a run stopped inside ReplaceFileW (which takes the old
+/// file away before the new one has its name) leaves the whole new list to
+/// the next run. A list another program has open for writing counts as
+/// changed; one with other hard links, or one Windows will not replace
+/// (open without sharing its removal), is refused and goes in place. What
+/// the host went on without goes to `notices`.
 std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
                                                         const FileNames& attributesFrom,
-                                                        ReplaceTarget target);
+                                                        ReplaceTarget target,
+                                                        const Win32Namer& namer,
+                                                        HostNotices& notices);
 
-/// The temporary's name for a target named `name`: its extension becomes "$$$".
-std::wstring temporaryNameFor(std::wstring_view name);
-
-/// `path` without the "\\?\" that GetFinalPathNameByHandleW puts before it,
-/// where the path means the same without it.
-std::wstring withoutExtendedPrefix(std::wstring_view path);
+/// See Host::finishInterruptedRewrite; also puts a ready list in place
+/// where a stopped ReplaceFileW took the old one away.
+bool finishWin32InterruptedRewrite(const FileNames& names);
 
 }  // namespace kelvato

@@ -6,7 +6,7 @@
 
 namespace kelvato {
 
-/// What the POSIX host has to tell the operator about what it could not do
+/// What the host has to tell the operator about what it could not do
 /// as asked but went on without, until the run takes it (Host::nextNotice).
 class HostNotices {
  public:
