@@ -213,7 +213,8 @@ bool anyTemporaryIn(const std::filesystem::path& root, bool withBytes) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     const std::string name = entry.path().filename().string();
     std::error_code gone;  // a temporary may be renamed while it is looked at
-    if (name.find(".kelvato-") != std::string::npos && (!withBytes || entry.file_size(gone) > 0)) return true;
+    if (name.find(".kelvato-") != std::string::npos && (!withBytes || entry.file_size(gone) > 0))
+      return true;
   }
   return false;
 }

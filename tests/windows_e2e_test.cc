@@ -585,8 +585,8 @@ TEST_F(WindowsLoaderTest, ADllOfAnotherAbiIsRefusedNamingBothVersions) {
   EXPECT_TRUE(contains(result.errors, "ABI version 1, this program needs 5 or later"))
 }
 
-  EXPECT_TRUE(contains(result.errors, "ABI version 1, this program needs 3 or later"))
-      << result.errors;
+EXPECT_TRUE(contains(result.errors, "ABI version 1, this program needs 3 or later"))
+    << result.errors;
 }
 
 TEST_F(WindowsLoaderTest, SomethingThatIsNoDllIsRefused) {

@@ -203,8 +203,9 @@ TEST_F(ProcessAreaTest, TheListIsReplacedAtOnceNeverWrittenInPlace) {
   for (std::size_t i = 0; i < host.operationLog.size(); ++i) {
     if (host.operationPaths[i] != kList) continue;
     const std::string& what = host.operationLog[i];
-    EXPECT_TRUE(what == "finishInterruptedRewrite" || what == "openForReading" || what == "read" || what == "stamp" || what == "close" ||
-                what == "createReplacement" || what == "commit" || what == "syncDirectory")
+    EXPECT_TRUE(what == "finishInterruptedRewrite" || what == "openForReading" || what == "read" ||
+                what == "stamp" || what == "close" || what == "createReplacement" ||
+                what == "commit" || what == "syncDirectory")
         << what;
   }
 }
