@@ -12,7 +12,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -37,21 +36,35 @@ struct Call {
   bool ok;
 };
 
+/// The paths an argument list names: "<path>" of a descriptor, "\"path\"" of a name.
+std::vector<std::string> pathsIn(const std::string& args) {
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const char close = args[i] == '<' ? '>' : args[i] == '"' ? '"' : '\0';
+    if (close == '\0') continue;
+    const std::size_t end = args.find(close, i + 1);
+    if (end == std::string::npos) break;
+    paths.push_back(args.substr(i + 1, end - i - 1));
+    i = end;
+  }
+  return paths;
+}
+
+/// Lines of strace -f -y: "<pid> <name>(<arguments>) = <result>...".
 std::vector<Call> readTrace(const std::string& log) {
   std::ifstream in(log);
   std::vector<Call> calls;
-  const std::regex call(R"(^\d+\s+(\w+)\((.*)\)\s+=\s+(-?\d+))");
-  const std::regex path(R"(<([^<>]*)>|"([^"]*)\")");
   for (std::string line; std::getline(in, line);) {
-    std::smatch match;
-    if (!std::regex_search(line, match, call)) continue;
-    Call found{match[1], {}, match[3] != "-1"};
-    const std::string args = match[2];
-    for (auto it = std::sregex_iterator(args.begin(), args.end(), path);
-         it != std::sregex_iterator(); ++it) {
-      found.paths.push_back((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
+    const std::size_t name = line.find_first_not_of("0123456789 ");
+    const std::size_t open = line.find('(', name);
+    const std::size_t result = line.rfind(") = ");
+    if (name == std::string::npos || open == std::string::npos || result == std::string::npos ||
+        result < open) {
+      continue;
     }
-    calls.push_back(std::move(found));
+    calls.push_back({line.substr(name, open - name),
+                     pathsIn(line.substr(open + 1, result - open - 1)),
+                     line.compare(result + 4, 2, "-1") != 0});
   }
   return calls;
 }
