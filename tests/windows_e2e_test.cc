@@ -583,10 +583,7 @@ TEST_F(WindowsLoaderTest, ADllOfAnotherAbiIsRefusedNamingBothVersions) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, "");
   EXPECT_TRUE(contains(result.errors, "ABI version 1, this program needs 5 or later"))
-}
-
-EXPECT_TRUE(contains(result.errors, "ABI version 1, this program needs 3 or later"))
-    << result.errors;
+      << result.errors;
 }
 
 TEST_F(WindowsLoaderTest, SomethingThatIsNoDllIsRefused) {

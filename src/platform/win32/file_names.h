@@ -17,10 +17,10 @@ namespace kelvato {
 struct FileNames {
   std::string dos;
   std::optional<std::wstring> host;
+  std::string role = {};
   /// Without a Windows path: why, when it is more than a missing file (a
   /// drive the board's configuration does not map).
   std::string unreachable = {};
-  std::string role = {};
 };
 
 /// "<role> <dos> (<windows>)", without what there is not; a NUL byte shows

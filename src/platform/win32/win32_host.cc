@@ -150,7 +150,9 @@ class Win32Host : public Host {
     // none of the board's, whatever the machine has under that letter.
     const std::optional<char> drive = dosDriveOf(dosPath);
     if (drive && drives_.given() && boardDriveDirectory(*drive, drives_).empty()) {
-      return {std::string(dosPath), std::nullopt, drives_.unmappedReason(*drive)};
+      return {.dos = std::string(dosPath),
+              .host = std::nullopt,
+              .unreachable = drives_.unmappedReason(*drive)};
     }
     const auto directory = [this](char letter) { return boardDriveDirectory(letter, drives_); };
     return {std::string(dosPath), windowsPathFor(dosPath, directory)};

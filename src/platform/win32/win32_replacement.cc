@@ -121,7 +121,7 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
       removeMark();
       return ReplaceOutcome::kTargetChanged;
     }
-    const FileNames list{target_.dos, destination_.path, target_.role};
+    const FileNames list{.dos = target_.dos, .host = destination_.path, .role = target_.role};
     UniqueHandle opened;
     try {
       opened = openToWriteOver(list);
@@ -219,9 +219,10 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
   /// Gives the complete, flushed new content the ready mark's name, for
   /// good: whatever happens next, the list or the mark is whole.
   void markReady() {
-    FileNames mark{target_.dos,
-                   siblingPath(destination_.path, readyNameFor(baseName(destination_.path))),
-                   kReadyRole};
+    FileNames mark{
+        .dos = target_.dos,
+        .host = siblingPath(destination_.path, readyNameFor(baseName(destination_.path))),
+        .role = kReadyRole};
     if (!MoveFileExW(names_.host->c_str(), mark.host->c_str(), MOVEFILE_WRITE_THROUGH)) {
       raiseFileError(mark, "mark ready", GetLastError());
     }
@@ -275,7 +276,7 @@ std::pair<UniqueHandle, std::wstring> createTemporary(const FileNames& role,
     if (file.valid()) return {std::move(file), std::move(path)};
     const DWORD error = GetLastError();
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == kNameTries) {
-      raiseFileError({role.dos, path, role.role}, "create", error);
+      raiseFileError({.dos = role.dos, .host = path, .role = role.role}, "create", error);
     }
   }
 }
@@ -305,11 +306,11 @@ std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
     if (const DWORD error = writeRefusal(destination.path)) raiseFileError(names, "write", error);
   }
   removeLeftoverTemporaries(destination.path);
-  const FileNames role{names.dos, destination.path, roleOf(target)};
+  const FileNames role{.dos = names.dos, .host = destination.path, .role = roleOf(target)};
   auto [file, temporary] = createTemporary(role, destination.path, attributesFor(attributesFrom));
-  return std::make_unique<Win32Replacement>(std::move(file),
-                                            FileNames{names.dos, temporary, role.role}, role,
-                                            std::move(destination), target, namer, notices);
+  return std::make_unique<Win32Replacement>(
+      std::move(file), FileNames{.dos = names.dos, .host = temporary, .role = role.role}, role,
+      std::move(destination), target, namer, notices);
 }
 
 bool finishWin32InterruptedRewrite(const FileNames& names) {
@@ -322,9 +323,10 @@ bool finishWin32InterruptedRewrite(const FileNames& names) {
   } catch (const Failure&) {
     return false;
   }
-  const FileNames mark{names.dos,
-                       siblingPath(destination.path, readyNameFor(baseName(destination.path))),
-                       kReadyRole};
+  const FileNames mark{
+      .dos = names.dos,
+      .host = siblingPath(destination.path, readyNameFor(baseName(destination.path))),
+      .role = kReadyRole};
   const std::optional<DirectoryEntry> markEntry = entryAt(*mark.host);
   {
     const UniqueHandle file(CreateFileW(mark.host->c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,

@@ -352,8 +352,9 @@ TEST_F(Win32ReplacementTest, FailuresSayWhichFileAndWhy) {
       [&] { replace("LIST.BAK", "x", ReplaceTarget::kBackup, nullptr, "LIST.BBS"); },
       "the backup " + about("LIST.BAK") + ": replace: " + systemReason(ERROR_ACCESS_DENIED));
   EXPECT_EQ(leftovers(), std::vector<std::string>());
-  EXPECT_EQ(describe({std::string("C:\\A\0B", 6), std::nullopt, "the backup"}),
-            "the backup C:\\A\\0B");
+  EXPECT_EQ(
+      describe({.dos = std::string("C:\\A\0B", 6), .host = std::nullopt, .role = "the backup"}),
+      "the backup C:\\A\\0B");
 }
 
 // Where the system makes symbolic links (wine does not), a list that is one
