@@ -106,7 +106,7 @@
   X(Host, std::string, nextNotice, (), ())                                                      \
   /* Raises Failure when a setting the host reads for itself (the board's                       \
      DOSBox configuration) cannot be used; asked before the first screen. */                    \
-  X(Host, void, checkSettings, (), ())                                                  \
+  X(Host, void, checkSettings, (), ())                                                          \
   /* Whether standard output is a terminal, where someone may be watching                       \
      (not a file, a pipe or /dev/null). */                                                      \
   X(Host, bool, outputIsTerminal, (), ())
