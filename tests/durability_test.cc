@@ -174,7 +174,10 @@ class DurabilityTest : public ::testing::Test {
       how.arguments.push_back(rule);
     }
     how.arguments.insert(how.arguments.end(), {"--", KELVATO2_PATH, "Durable"});
-    how.environment = {{"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", board_.root().string()}};
+    // LeakSanitizer cannot trace a process that strace already traces.
+    how.environment = {{"SFPATH", "C:\\SF"},
+                       {"KELVATO_DRIVE_C", board_.root().string()},
+                       {"ASAN_OPTIONS", "detect_leaks=0"}};
     how.directory = board_.root().string();
     return StartedProgram(kStrace, how);
   }
