@@ -6,6 +6,7 @@
 #include "base/exit_status.h"
 #include "module/rt_host.h"
 #include "platform/common/platform_host.h"
+#include "run/program_info.h"
 #include "run/run.h"
 
 namespace kelvato {
@@ -21,6 +22,15 @@ int runMain(const kelvato_rt_table& table, int argc, char** argv, const char* pr
     std::fprintf(stderr, "%s: %s\n", programName, error.what());
     return kExitFailed;
   }
+}
+
+std::optional<int> answerWithoutSupport(int argc, char** argv, const char* programName) {
+  const InfoRequest request = infoRequestOf(programCommandLine(argc, argv));
+  if (request == InfoRequest::kNone) return std::nullopt;
+  // The same bytes as the console's plain rendering of the text.
+  if (writeStandardOutput(infoText(request, programName))) return kExitDone;
+  std::fprintf(stderr, "%s: standard output: cannot be written\n", programName);
+  return kExitFailed;
 }
 
 }  // namespace kelvato
