@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack (Release, in build-package/), runs
-# lintian on it, then unpacks it into a scratch root, checks what it
-# installs and runs the installed kelvato2 and kelvato1 over a demo board,
-# in a mount namespace where the package lies over /usr, so kelvato1 has to
-# find its module in /usr/lib/<multiarch>/kelvato (root, or unprivileged
-# user namespaces, are needed for that). With --arm64 it does the same for
-# an arm64 package cross-built with cmake/aarch64-linux-gnu.cmake (in
+# lintian on it, then unpacks it into a scratch root and checks what it
+# installs: the file list (the module under the multiarch lib, nothing in
+# bin/ but the programs, no placeholder in the control file or the manual),
+# systemd-analyze verify on the units where systemd-analyze exists, where
+# kelvato1 finds its module (from its own directory, or in the one built
+# into it); then it runs the installed kelvato2 and kelvato1 over a demo
+# board, in a mount namespace where the package lies over /usr (root, or
+# unprivileged user namespaces, are needed for that). With --arm64 it does
+# the same for an arm64 package cross-built with cmake/aarch64-linux-gnu.cmake (in
 # build-package-arm64/; its programs run under qemu through binfmt_misc,
 # as scripts/arm64-prereqs.sh sets up).
 #
@@ -13,7 +16,8 @@
 #
 # Environment: LINTIAN_FAIL_ON  lintian's --fail-on (default "error";
 #                               "none" only reports),
-#              KEEP_ROOT=1      keep the scratch roots.
+#              KEEP_ROOT=1      keep the scratch roots,
+#              KELVATO_JOBS     build jobs (default: every processor).
 # Exits non-zero when a build, lintian (per LINTIAN_FAIL_ON) or a check of
 # the installed files or of their run fails.
 set -euo pipefail
@@ -26,7 +30,7 @@ for arg in "$@"; do
   case "$arg" in
     --arm64) arm64=1 ;;
     --arm64-only) arm64=1; native=0 ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
     *) echo "package.sh: unknown argument $arg" >&2; exit 2 ;;
   esac
 done

@@ -49,6 +49,9 @@ extern const char* const kModuleFileName;
 /// What separates the directories of PATH on this platform.
 extern const char kPathListSeparator;
 
+/// What separates a directory from a name in it on this platform.
+extern const char kDirectorySeparator;
+
 /// Whether both standard input and output are terminals (so the user can be asked).
 bool standardStreamsAreTerminals();
 

@@ -19,8 +19,8 @@ namespace {
 std::string modulePath(const std::string& directory) {
   const char last = directory.empty() ? '\0' : directory.back();
   const bool separated = last == '/' || last == '\\';
-  return (directory.empty() ? std::string(".") : directory) + (separated ? "" : "/") +
-         kModuleFileName;
+  return (directory.empty() ? std::string(".") : directory) +
+         (separated ? "" : std::string(1, kDirectorySeparator)) + kModuleFileName;
 }
 
 /// The places of a search, for the line that says none held the module.

@@ -21,6 +21,7 @@
 namespace kelvato {
 
 const char* const kModuleFileName = "libkelvato-rt.so";
+const char kDirectorySeparator = '/';
 const char kPathListSeparator = ':';
 
 namespace {

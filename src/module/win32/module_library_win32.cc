@@ -20,6 +20,7 @@
 namespace kelvato {
 
 const char* const kModuleFileName = "kelvato-rt.dll";
+const char kDirectorySeparator = '\\';
 const char kPathListSeparator = ';';
 
 namespace {

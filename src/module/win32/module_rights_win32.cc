@@ -2,6 +2,9 @@
 
 #include <sddl.h>
 
+#include <string_view>
+#include <utility>
+
 namespace kelvato {
 
 namespace {
@@ -39,14 +42,20 @@ bool trusted(PSID account, PSID runner, bool asOwner) {
   return !asOwner && installer.is(account);
 }
 
-/// The SDDL name of `account`, for the reason.
+/// `account` for the reason: its SID, with the name of the accounts that
+/// are usually the ones.
 std::string accountText(PSID account) {
   wchar_t* text = nullptr;
   if (!ConvertSidToStringSidW(account, &text)) return "an unknown account";
-  std::string narrow;
-  for (const wchar_t* c = text; *c != L'\0'; ++c) narrow += static_cast<char>(*c);
+  std::string sid;
+  for (const wchar_t* c = text; *c != L'\0'; ++c) sid += static_cast<char>(*c);
   LocalFree(text);
-  return narrow;
+  static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+      {"S-1-1-0", "Everyone"}, {"S-1-5-11", "Authenticated Users"}, {"S-1-5-32-545", "Users"}};
+  for (const auto& [known, name] : kNames) {
+    if (sid == known) return std::string(name) + " (" + sid + ")";
+  }
+  return sid;
 }
 
 /// The first account other than the trusted ones that `descriptor`'s
