@@ -585,8 +585,9 @@ TEST_F(WindowsLoaderTest, NoDllIsStatus1AndNothingOnTheConsole) {
   const Result result = runKelvato1();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, "");
-  EXPECT_TRUE(contains(result.errors, "kelvato-rt.dll not loaded: not found in the current "
-                                      "directory, "))
+  EXPECT_TRUE(contains(result.errors,
+                       "kelvato-rt.dll not loaded: not found in the current "
+                       "directory, "))
       << result.errors;
   EXPECT_TRUE(contains(result.errors, ", " + windowsPath(programs_.root()) + "\r\n"))
       << result.errors;

@@ -71,9 +71,9 @@ class Account {
 // A folder as the installer makes under Program Files, and a file as one
 // copied there, or unzipped by a user into a folder of their own.
 constexpr const wchar_t* kProgramFolder =
-    L"O:BAD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;CI;FA;;;" KELVATO_INSTALLER L")";
-constexpr const wchar_t* kAdministratorsFile =
-    L"O:BAD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
+    L"O:BAD:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;CI;FA;;"
+    L";" KELVATO_INSTALLER L")";
+constexpr const wchar_t* kAdministratorsFile = L"O:BAD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
 constexpr const wchar_t* kRunnersFile =
     L"O:S-1-5-21-1-2-3-1000D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;S-1-5-21-1-2-3-1000)";
 
@@ -88,10 +88,10 @@ TEST(ModuleRightsTest, OnlyAFileNoOtherAccountCouldHaveChangedIsLoaded) {
       {"unzipped by the runner", kRunnersFile, kRunnersFile, ""},
       {"owned by SYSTEM", L"O:SYD:(A;;FA;;;SY)(A;;FR;;;BU)", kProgramFolder, ""},
       {"owned by another user", L"O:" KELVATO_OTHER_USER L"D:(A;;FA;;;SY)", kProgramFolder,
-       "owned by " "S-1-5-21-1-2-3-1001"
+       "owned by "
+       "S-1-5-21-1-2-3-1001"
        ", neither the user running this program, Administrators nor SYSTEM"},
-      {"owned by the installer service", L"O:" KELVATO_INSTALLER L"D:(A;;FA;;;SY)",
-       kProgramFolder,
+      {"owned by the installer service", L"O:" KELVATO_INSTALLER L"D:(A;;FA;;;SY)", kProgramFolder,
        "owned by S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464, neither the "
        "user running this program, Administrators nor SYSTEM"},
       {"Users may change it", L"O:BAD:(A;;FA;;;BA)(A;;0x1301bf;;;BU)", kProgramFolder,
@@ -102,8 +102,8 @@ TEST(ModuleRightsTest, OnlyAFileNoOtherAccountCouldHaveChangedIsLoaded) {
        "the file may be changed by Authenticated Users (S-1-5-11)"},
       {"another user may write it", L"O:BAD:(A;;FA;;;BA)(A;;GW;;;" KELVATO_OTHER_USER L")",
        kProgramFolder, "the file may be changed by S-1-5-21-1-2-3-1001"},
-      {"Users may change its access list", L"O:BAD:(A;;FA;;;BA)(A;;0x40000;;;BU)",
-       kProgramFolder, "the file may be changed by Users (S-1-5-32-545)"},
+      {"Users may change its access list", L"O:BAD:(A;;FA;;;BA)(A;;0x40000;;;BU)", kProgramFolder,
+       "the file may be changed by Users (S-1-5-32-545)"},
       {"Users may delete it (and put another)", L"O:BAD:(A;;FA;;;BA)(A;;SD;;;BU)", kProgramFolder,
        "the file may be changed by Users (S-1-5-32-545)"},
       {"no access list at all", kNullAccessList, kProgramFolder,
@@ -111,11 +111,11 @@ TEST(ModuleRightsTest, OnlyAFileNoOtherAccountCouldHaveChangedIsLoaded) {
       {"an entry handed down only", L"O:BAD:(A;;FA;;;BA)(A;OIIO;FA;;;BU)", kProgramFolder, ""},
       {"a denying entry", L"O:BAD:(A;;FA;;;BA)(D;;FA;;;BU)", kProgramFolder, ""},
       {"Users may add files to its folder", kAdministratorsFile,
-       L"O:BAD:(A;;FA;;;BA)(A;;0x1200af;;;BU)", "its folder may be changed by Users (S-1-5-32-545)"},
+       L"O:BAD:(A;;FA;;;BA)(A;;0x1200af;;;BU)",
+       "its folder may be changed by Users (S-1-5-32-545)"},
       {"Users may remove files from its folder", kAdministratorsFile,
        L"O:BAD:(A;;FA;;;BA)(A;;0x40;;;BU)", "its folder may be changed by Users (S-1-5-32-545)"},
-      {"a folder at the root of C: (Authenticated Users modify, handed down)",
-       kAdministratorsFile,
+      {"a folder at the root of C: (Authenticated Users modify, handed down)", kAdministratorsFile,
        L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1301bf;;;AU)(A;OICI;0x1200a9;;;BU)",
        "its folder may be changed by Authenticated Users (S-1-5-11)"},
       {"C:\\ itself (Authenticated Users may make folders only)", kAdministratorsFile,
