@@ -6,6 +6,7 @@
 #include "base/exit_status.h"
 #include "module/rt_host.h"
 #include "platform/common/platform_host.h"
+#include "run/command_options.h"
 #include "run/program_info.h"
 #include "run/run.h"
 
@@ -25,10 +26,11 @@ int runMain(const kelvato_rt_table& table, int argc, char** argv, const char* pr
 }
 
 std::optional<int> answerWithoutSupport(int argc, char** argv, const char* programName) {
-  const InfoRequest request = infoRequestOf(programCommandLine(argc, argv));
-  if (request == InfoRequest::kNone) return std::nullopt;
+  const Request request = readCommandOptions(programCommandLine(argc, argv)).request;
+  if (request != Request::kUsage && request != Request::kVersion) return std::nullopt;
+  const InfoRequest info = request == Request::kUsage ? InfoRequest::kUsage : InfoRequest::kVersion;
   // The same bytes as the console's plain rendering of the text.
-  if (writeStandardOutput(infoText(request, programName))) return kExitDone;
+  if (writeStandardOutput(infoText(info, programName))) return kExitDone;
   std::fprintf(stderr, "%s: standard output: cannot be written\n", programName);
   return kExitFailed;
 }
