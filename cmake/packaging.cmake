@@ -5,28 +5,30 @@
 #            build, then `cpack -G DEB` in the build directory
 #            (scripts/package.sh does all of it, native and arm64).
 #   Windows: a ZIP of kelvato2.exe, kelvato1.exe, its module DLL, the MinGW
-#            run-time DLLs they need, README.txt and LICENSE.txt
-#            (`cpack -G ZIP` in a MinGW cross build directory).
+#            run-time DLLs they need, README.txt, LICENSE.txt and the
+#            manual as kelvato.txt (`cpack -G ZIP` in a MinGW cross build
+#            directory; scripts/windows-check.sh makes it).
 #
-# Besides the programs, this file installs what the package itself needs:
-# the manual page (compressed, with one name for each program), README,
-# copyright and changelog, and the lintian overrides.
+# Besides the programs, this file installs the manual page (compressed,
+# with one name for each program), README and copyright; and, into the
+# Debian package alone (never by `cmake --install`), the Debian changelog,
+# the lintian overrides and the systemd units.
 
 get_filename_component(KELVATO_TOP_DIR ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 set(KELVATO_PACKAGING_DIR ${KELVATO_TOP_DIR}/packaging)
 set(kelvato_generated ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${kelvato_generated})
 
-set(KELVATO_HOMEPAGE "https://www.example.org/kelvato/" CACHE STRING
-    "Home page named by the packages")
 set(KELVATO_DEB_RELEASE 1 CACHE STRING
     "Debian revision of the package (the N of VERSION-N)")
 
 set(CPACK_PACKAGE_NAME kelvato)
 set(CPACK_PACKAGE_VENDOR "KELVATO developers")
-set(CPACK_PACKAGE_CONTACT "KELVATO developers <kelvato@example.org>")
+# The project has no home page and no public address: the contact a
+# package must name is the project's own, under localhost.
+set(KELVATO_CONTACT "KELVATO developers <kelvato@localhost>")
+set(CPACK_PACKAGE_CONTACT ${KELVATO_CONTACT})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_HOMEPAGE_URL ${KELVATO_HOMEPAGE})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "file list tidier for Spitfire 3.1 bulletin-board systems")
 # Paragraphs are separated by an empty line; CPack indents the lines and
@@ -84,6 +86,21 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
       install(FILES ${kelvato_generated}/${to} DESTINATION ${kelvato_zip_dir})
     endif()
   endforeach()
+
+  # The manual as text (the critical error screen points to it), CR LF.
+  find_program(KELVATO_GROFF groff)
+  if(KELVATO_GROFF AND EXISTS ${KELVATO_TOP_DIR}/man/kelvato.1)
+    add_custom_command(OUTPUT ${kelvato_generated}/kelvato.txt
+      COMMAND ${CMAKE_COMMAND} -DGROFF=${KELVATO_GROFF} -DPAGE=${KELVATO_TOP_DIR}/man/kelvato.1
+              -DTEXT=${kelvato_generated}/kelvato.txt
+              -P ${CMAKE_CURRENT_LIST_DIR}/manual_text.cmake
+      DEPENDS ${KELVATO_TOP_DIR}/man/kelvato.1 ${CMAKE_CURRENT_LIST_DIR}/manual_text.cmake
+      COMMENT "Writing the manual as text" VERBATIM)
+    add_custom_target(kelvato-manual-text ALL DEPENDS ${kelvato_generated}/kelvato.txt)
+    install(FILES ${kelvato_generated}/kelvato.txt DESTINATION ${kelvato_zip_dir})
+  else()
+    message(WARNING "groff not found: the zip will hold no manual (apt-get install groff-base)")
+  endif()
 
   # The MinGW run-time DLLs (libstdc++, libgcc, winpthread) that the
   # programs and the module load, if they were not linked statically: found
@@ -148,10 +165,9 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_DEBIAN_PACKAGE_RELEASE ${KELVATO_DEB_RELEASE})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # kelvato_1.2-1_amd64.deb
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "KELVATO developers <kelvato@example.org>")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KELVATO_CONTACT})
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KELVATO_HOMEPAGE})
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
   # Stripped as dh_strip would (no .comment, no .note), with the
@@ -226,16 +242,16 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
       list(APPEND kelvato_man_pages ${kelvato_generated}/${program}.1.gz)
     endforeach()
     install(FILES ${kelvato_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    # The critical error screen sends users to the support board that the
-    # manual names (REPORTING BUGS): it must be the home page named here.
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KELVATO_TOP_DIR}/man/kelvato.1)
-    file(READ ${KELVATO_TOP_DIR}/man/kelvato.1 kelvato_manual)
-    string(FIND "${kelvato_manual}" "${KELVATO_HOMEPAGE}" kelvato_homepage_at)
-    if(kelvato_homepage_at EQUAL -1)
-      message(WARNING "man/kelvato.1 does not name the home page ${KELVATO_HOMEPAGE} "
-                      "(KELVATO_HOMEPAGE) under REPORTING BUGS.")
-    endif()
   endif()
+
+  # What only the Debian package holds: the component `debian`, which
+  # `cmake --install` leaves out and CPack puts in the one package.
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_COMPONENTS_ALL Unspecified debian)
+  # Staged under DESTDIR, so the units' absolute directory lands in the
+  # package and never on the machine that builds it.
+  set(CPACK_SET_DESTDIR ON)
 
   if(EXISTS ${KELVATO_PACKAGING_DIR}/changelog)
     add_custom_command(OUTPUT ${kelvato_generated}/changelog.Debian.gz
@@ -244,7 +260,8 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
       DEPENDS ${KELVATO_PACKAGING_DIR}/changelog
       COMMENT "Compressing the Debian changelog" VERBATIM)
     list(APPEND kelvato_package_files ${kelvato_generated}/changelog.Debian.gz)
-    install(FILES ${kelvato_generated}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES ${kelvato_generated}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+            COMPONENT debian EXCLUDE_FROM_ALL)
     # The newest entry must be this package's version.
     file(STRINGS ${KELVATO_PACKAGING_DIR}/changelog kelvato_changelog_top LIMIT_COUNT 1)
     set(kelvato_full_version ${PROJECT_VERSION}-${KELVATO_DEB_RELEASE})
@@ -261,10 +278,20 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
       install(FILES ${doc} DESTINATION ${CMAKE_INSTALL_DOCDIR})
     endif()
   endforeach()
-  if(EXISTS ${KELVATO_PACKAGING_DIR}/lintian-overrides)
-    install(FILES ${KELVATO_PACKAGING_DIR}/lintian-overrides
-            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME kelvato)
+  install(FILES ${KELVATO_PACKAGING_DIR}/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME kelvato
+          COMPONENT debian EXCLUDE_FROM_ALL)
+  # The nightly job, one instance per board, disabled until the sysop
+  # enables one. Where this Debian release keeps packages' units.
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_get_variable(KELVATO_SYSTEMD_UNIT_DIR systemd systemdsystemunitdir)
   endif()
+  if(NOT KELVATO_SYSTEMD_UNIT_DIR)
+    set(KELVATO_SYSTEMD_UNIT_DIR /lib/systemd/system)
+  endif()
+  install(FILES "${KELVATO_PACKAGING_DIR}/kelvato@.service" "${KELVATO_PACKAGING_DIR}/kelvato@.timer"
+          DESTINATION ${KELVATO_SYSTEMD_UNIT_DIR} COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
 include(CPack)

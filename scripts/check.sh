@@ -4,10 +4,13 @@
 #   normal    the Linux build, every test
 #   sanitize  the same under AddressSanitizer + UndefinedBehaviorSanitizer
 #   portable  the portable byte scanner, as an ARM build without SSE2 has
-#   arm64     the arm64 cross build, its tests under qemu
+#   arm64     the arm64 cross build, its tests under qemu; it adds arm64 to
+#             dpkg's architectures and registers qemu's binfmt_misc handler,
+#             and says so first
 #   windows   kelvato2.exe, kelvato1.exe and its DLL, their tests under wine
 #   packages  the Debian packages (amd64, arm64), lintian, the install test
-# KELVATO_CHECK="normal sanitize" runs only the stages named.
+# KELVATO_CHECK="normal sanitize" runs only the stages named (the packages
+# stage makes the arm64 package only with the arm64 stage).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +28,10 @@ command -v strace >/dev/null || need+=(strace)
 # The terminal emulator the screen tests draw on (tests only).
 command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -f /usr/include/vterm.h ] || need+=(libvterm-dev)
+# The loader tests run a case as an ordinary user through setpriv.
+command -v setpriv >/dev/null || need+=(util-linux)
+# The Windows zip's manual is the manual page as text.
+case " $stages " in *" windows "*) command -v groff >/dev/null || need+=(groff-base) ;; esac
 if [ ${#need[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
@@ -53,11 +60,20 @@ for stage in $stages; do
     sanitize) build_and_test build-check-sanitize "" -DKELVATO_SANITIZE=ON ;;
     portable) build_and_test build-check-portable "$slow" -DKELVATO_SCANNER=portable ;;
     arm64)
+      echo "check: the arm64 stage changes this machine: it adds arm64 to dpkg's architectures"
+      echo "  (dpkg --add-architecture arm64), registers qemu's aarch64 handler with binfmt_misc"
+      echo "  and links /etc/qemu-binfmt/aarch64 to the cross C library, where not done already."
+      echo "  To leave it out: KELVATO_CHECK=\"normal sanitize portable windows packages\""
       bash scripts/arm64-prereqs.sh >/dev/null
       build_and_test build-arm64 "$slow" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
       ;;
     windows) bash scripts/windows-check.sh ;;
-    packages) bash scripts/package.sh --arm64 ;;
+    packages)
+      case " $stages " in
+        *" arm64 "*) bash scripts/package.sh --arm64 ;;
+        *) bash scripts/package.sh ;;
+      esac
+      ;;
     *) echo "check.sh: no stage $stage" >&2; exit 2 ;;
   esac
   echo "== check: $stage passed in $((SECONDS - start)) s"

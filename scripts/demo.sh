@@ -37,4 +37,8 @@ KELVATO_DRIVE_C="Z:$(cd build-demo/board && pwd | tr / '\\')"
 export KELVATO_DRIVE_C
 echo "KELVATO_DRIVE_C=$KELVATO_DRIVE_C"
 echo "SFPATH=$SFPATH"
-cmake/wine-run.sh build-win/kelvato2.exe "${@:-Demo board files}"
+# A Windows program gets its command line whole, and wine quotes an
+# argument that holds a blank: the title goes word by word, as a Windows
+# user types it.
+read -ra title <<<"${*:-Demo board files}"
+cmake/wine-run.sh build-win/kelvato2.exe "${title[@]}"

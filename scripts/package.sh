@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Debian package with CPack (Release, in build-package/), runs
-# lintian on it, then unpacks it into a scratch root, checks what it
-# installs and runs the installed kelvato2 and kelvato1 over a demo board,
-# in a mount namespace where the package lies over /usr, so kelvato1 has to
-# find its module in /usr/lib/<multiarch>/kelvato (root, or unprivileged
-# user namespaces, are needed for that). With --arm64 it does the same for
-# an arm64 package cross-built with cmake/aarch64-linux-gnu.cmake (in
+# lintian on it, then unpacks it into a scratch root and checks what it
+# installs: the file list (the module under the multiarch lib, nothing in
+# bin/ but the programs, no placeholder in the control file or the manual),
+# systemd-analyze verify on the units where systemd-analyze exists, where
+# kelvato1 finds its module (from its own directory, or in the one built
+# into it); then it runs the installed kelvato2 and kelvato1 over a demo
+# board, in a mount namespace where the package lies over /usr (root, or
+# unprivileged user namespaces, are needed for that). With --arm64 it does
+# the same for an arm64 package cross-built with cmake/aarch64-linux-gnu.cmake (in
 # build-package-arm64/; its programs run under qemu through binfmt_misc,
 # as scripts/arm64-prereqs.sh sets up).
 #
@@ -13,7 +16,8 @@
 #
 # Environment: LINTIAN_FAIL_ON  lintian's --fail-on (default "error";
 #                               "none" only reports),
-#              KEEP_ROOT=1      keep the scratch roots.
+#              KEEP_ROOT=1      keep the scratch roots,
+#              KELVATO_JOBS     build jobs (default: every processor).
 # Exits non-zero when a build, lintian (per LINTIAN_FAIL_ON) or a check of
 # the installed files or of their run fails.
 set -euo pipefail
@@ -26,7 +30,7 @@ for arg in "$@"; do
   case "$arg" in
     --arm64) arm64=1 ;;
     --arm64-only) arm64=1; native=0 ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
     *) echo "package.sh: unknown argument $arg" >&2; exit 2 ;;
   esac
 done
@@ -49,7 +53,7 @@ if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${need[@]}"
 fi
 
-jobs=$(nproc)
+jobs=${KELVATO_JOBS:-$(nproc)}
 status=0
 
 # deb_flags ARCH NAME: Debian's build flags for that architecture, all
@@ -158,40 +162,51 @@ demo_run_installed() {
   fi
   echo "  installed view: the package's usr/ over /usr in a private mount namespace"
 
-  # Nothing but the compiled-in directory can give kelvato1 its module: the
-  # package has one copy, alone in its directory, none beside the programs.
+  # The package has one copy of the module, alone in its directory, none
+  # beside the programs.
   [ "$(find "$root" -name libkelvato-rt.so | wc -l)" -eq 1 ] || bad "more than one libkelvato-rt.so in the package"
   [ "$(ls -A "$root$module_dir")" = libkelvato-rt.so ] \
     || bad "$module_dir should hold libkelvato-rt.so alone; it holds: $(ls -A "$root$module_dir" | tr '\n' ' ')"
-  # Without the view, the same kelvato1 finds no module (unless the machine has one installed).
-  mkdir "$work/empty"
-  if [ -e "$module_dir/libkelvato-rt.so" ]; then
-    echo "  not shown: kelvato1 fails without the view (this machine has $module_dir/libkelvato-rt.so)"
-  else
+  # kelvato1 in an empty directory, with the system's PATH: status 2 (no
+  # SFFAREA.DAT) once it has loaded its module, 1 when it found none.
+  mkdir "$work/empty" "$work/alone"
+  kelvato1_status() {
     local rc=0
-    (cd "$work/empty" && env -i PATH=/usr/bin:/bin "$root/usr/bin/kelvato1" --version \
-       </dev/null >"$work/bare.out" 2>"$work/bare.err") || rc=$?
-    if [ "$rc" -eq 1 ] && grep -q 'not loaded' "$work/bare.err"; then
-      echo "  checked: unpacked elsewhere, kelvato1 finds no module (exit 1), so only $module_dir serves it"
-    else
-      bad "kelvato1 outside the view: exit $rc, $(head -1 "$work/bare.err")"
-    fi
+    (cd "$work/empty" && "$@" </dev/null >"$work/k1.out" 2>"$work/k1.err") || rc=$?
+    echo "$rc"
+  }
+  # Unpacked anywhere, kelvato1 finds the module from its own directory.
+  if [ "$(kelvato1_status env -i PATH=/usr/bin:/bin "$root/usr/bin/kelvato1")" -eq 2 ]; then
+    echo "  checked: unpacked in $root, kelvato1 loads its module from its own directory"
+  else
+    bad "unpacked in $root, kelvato1 found no module: $(head -1 "$work/k1.err")"
+  fi
+  # A copy of kelvato1 alone has only the directory built into it: outside
+  # the view it names every place it tried, in the view it finds the module.
+  cp "$root/usr/bin/kelvato1" "$work/alone/kelvato1"
+  local places="the current directory, /usr/bin, /bin, $work/lib/$multiarch/kelvato, $module_dir"
+  if [ -e "$module_dir/libkelvato-rt.so" ]; then
+    echo "  not shown: kelvato1 alone fails without the view (this machine has $module_dir/libkelvato-rt.so)"
+  elif [ "$(kelvato1_status env -i PATH=/usr/bin:/bin "$work/alone/kelvato1")" -eq 1 ] \
+       && [ "$(cat "$work/k1.err")" = "kelvato1: run-time support libkelvato-rt.so not loaded: not found in $places" ]; then
+    echo "  checked: kelvato1 alone exits 1 naming every place: $places"
+  else
+    bad "kelvato1 alone outside the view: $(head -1 "$work/k1.err")"
+  fi
+  if [ "$(kelvato1_status in_installed_view "$root" env -i PATH=/usr/bin:/bin "$work/alone/kelvato1")" -eq 2 ]; then
+    echo "  checked: kelvato1 alone, in the view, loads the module in $module_dir, built into it"
+  else
+    bad "kelvato1 alone in the view did not load $module_dir/libkelvato-rt.so: $(head -1 "$work/k1.err")"
   fi
 
-  # Each program's version, and where kelvato1 loaded its module from.
+  # Each program's version, with or without its module.
   for program in kelvato2 kelvato1; do
-    (cd "$work/empty" && in_installed_view "$root" env -i PATH=/usr/bin:/bin LD_DEBUG=files \
-       "/usr/bin/$program" --version </dev/null >"$work/$program.version" 2>"$work/$program.ld") \
-      || bad "/usr/bin/$program --version failed: $(grep -v '^ *[0-9]*:' "$work/$program.ld" | head -1)"
+    (cd "$work/empty" && in_installed_view "$root" env -i PATH=/usr/bin:/bin \
+       "/usr/bin/$program" --version </dev/null >"$work/$program.version" 2>"$work/$program.err") \
+      || bad "/usr/bin/$program --version failed: $(head -1 "$work/$program.err")"
     [ "$(cat "$work/$program.version")" = "$program $version" ] \
       || bad "/usr/bin/$program --version says \"$(cat "$work/$program.version")\", not \"$program $version\""
   done
-  if grep -q "file=$module_dir/libkelvato-rt.so .*dynamically loaded by /usr/bin/kelvato1" "$work/kelvato1.ld" \
-     && ! grep -q 'skipping' "$work/kelvato1.ld"; then
-    echo "  checked: /usr/bin/kelvato1 (PATH=/usr/bin:/bin) loaded $module_dir/libkelvato-rt.so, no other candidate"
-  else
-    bad "/usr/bin/kelvato1 did not load $module_dir/libkelvato-rt.so: $(grep -E 'libkelvato|kelvato1:' "$work/kelvato1.ld" | head -3)"
-  fi
 
   # The demo board, once per program, at the same time.
   local pids=() title="Installed package test"
@@ -228,6 +243,34 @@ demo_run_installed() {
   rm -rf "$work"
 }
 
+# verify_units ROOT: systemd-analyze verify on both units of the unpacked
+# package ROOT, as instances for a board, in a copy of it that also holds
+# the environment file the README shows and this machine's own systemd
+# units (the targets every service is ordered after). Any word from it
+# fails the check.
+verify_units() {
+  local root=$1 view dir rc=0 system
+  view=$(mktemp -d /tmp/kelvato-units.XXXXXX)
+  cp -a "$root/." "$view/"
+  dir=$(cd "$view" && dirname "$(find . -name 'kelvato@.service' -printf '%P\n' | head -1)")
+  for system in /usr/lib/systemd/system /lib/systemd/system; do
+    [ -d "$system" ] && cp -an "$system/." "$view/$dir/"
+  done
+  mkdir -p "$view/etc/kelvato"
+  printf 'SFPATH=C:/SF\nKELVATO_DRIVE_C=/srv/bbs/c\nKELVATO_TITLE=My Board Name\n' \
+    >"$view/etc/kelvato/myboard.conf"
+  systemd-analyze verify --root="$view" --man=no kelvato@myboard.service kelvato@myboard.timer \
+    >"$view.out" 2>&1 || rc=$?
+  if [ "$rc" -eq 0 ] && [ ! -s "$view.out" ]; then
+    echo "  checked: systemd-analyze verify --root on kelvato@myboard.service and kelvato@myboard.timer"
+  else
+    sed 's/^/    /' "$view.out"
+    rc=1
+  fi
+  rm -rf "$view" "$view.out"
+  return "$rc"
+}
+
 # check_installed DEB ARCH BUILD_DIR: unpacks the package into a scratch
 # root, checks the files it installs, then runs them over a demo board
 # (kelvato-demo-board from BUILD_DIR, which the package does not hold).
@@ -246,11 +289,38 @@ check_installed() {
   [ -f "$root/$module" ] && [ -x "$root/$module" ] && bad "$module is executable"
   local man="$root/usr/share/man/man1"
   gzip -t "$man/kelvato.1.gz" 2>/dev/null || bad "usr/share/man/man1/kelvato.1.gz (gzip)"
-  # The critical error screen sends users to the support board the manual names.
-  local homepage
-  homepage=$(dpkg-deb --field "$pkg" Homepage)
-  zcat "$man/kelvato.1.gz" 2>/dev/null | grep -qF "$homepage" \
-    || bad "usr/share/man/man1/kelvato.1.gz does not name the home page $homepage"
+  # No placeholder: no home page (there is none), a Maintainer under
+  # localhost, no invented address in the control file or the manual.
+  [ -z "$(dpkg-deb --field "$pkg" Homepage)" ] || bad "the control file has a Homepage field"
+  dpkg-deb --field "$pkg" Maintainer | grep -q '^KELVATO developers <kelvato@localhost>$' \
+    || bad "Maintainer is \"$(dpkg-deb --field "$pkg" Maintainer)\", not the project's own under localhost"
+  local placeholder='example\.(org|com|net)|www\.|https?://|placeholder|TODO'
+  if dpkg-deb --info "$pkg" control | grep -Eqi "$placeholder"; then
+    bad "the control file holds a placeholder: $(dpkg-deb --info "$pkg" control | grep -Ei "$placeholder" | head -1)"
+  fi
+  if zcat "$man/kelvato.1.gz" 2>/dev/null | grep -Eqi "$placeholder"; then
+    bad "the manual holds a placeholder: $(zcat "$man/kelvato.1.gz" | grep -Ei "$placeholder" | head -1)"
+  fi
+  local bugs
+  bugs=$(zcat "$man/kelvato.1.gz" 2>/dev/null | sed -n '/^\.SH REPORTING BUGS/,/^\.SH SEE/p')
+  grep -q 'version' <<<"$bugs" && grep -q 'standard error' <<<"$bugs" && grep -q 'exit status' <<<"$bugs" \
+    || bad "the manual's REPORTING BUGS does not say what a report holds (version, standard error, exit status)"
+  # Nothing in bin/ but the two programs.
+  [ "$(ls -A "$root/usr/bin" | tr '\n' ' ')" = "kelvato1 kelvato2 " ] \
+    || bad "usr/bin holds more than the programs: $(ls -A "$root/usr/bin" | tr '\n' ' ')"
+  # The nightly job: a templated service and timer, disabled until enabled.
+  local units
+  units=$(cd "$root" && find . -path '*/systemd/system/*' -type f -printf '%P\n' | sort | tr '\n' ' ')
+  case "$units" in
+    "lib/systemd/system/kelvato@.service lib/systemd/system/kelvato@.timer " | \
+    "usr/lib/systemd/system/kelvato@.service usr/lib/systemd/system/kelvato@.timer ") ;;
+    *) bad "the systemd units kelvato@.service and kelvato@.timer: found \"$units\"" ;;
+  esac
+  if command -v systemd-analyze >/dev/null; then
+    verify_units "$root" || bad "systemd-analyze verify failed on the units"
+  else
+    echo "  not shown: systemd-analyze verify (no systemd-analyze here)"
+  fi
   for page in kelvato1 kelvato2; do
     [ "$(readlink "$man/$page.1.gz")" = kelvato.1.gz ] || bad "usr/share/man/man1/$page.1.gz -> kelvato.1.gz"
   done
@@ -259,6 +329,8 @@ check_installed() {
   head -1 "$doc/copyright" 2>/dev/null | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     || bad "usr/share/doc/kelvato/copyright (machine-readable)"
   gzip -t "$doc/changelog.Debian.gz" 2>/dev/null || bad "usr/share/doc/kelvato/changelog.Debian.gz"
+  zcat "$doc/changelog.Debian.gz" 2>/dev/null | grep -q '^ -- KELVATO developers <kelvato@localhost>  ' \
+    || bad "usr/share/doc/kelvato/changelog.Debian.gz is not signed by the project under localhost"
   [ -f "$root/usr/share/lintian/overrides/kelvato" ] || bad "usr/share/lintian/overrides/kelvato"
   # kelvato2 self-contained; kelvato1 and the module need only what Depends names.
   file -b "$root/usr/bin/kelvato2" | grep -q 'statically linked' || bad "usr/bin/kelvato2 is not static"

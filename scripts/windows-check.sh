@@ -24,7 +24,8 @@ bash scripts/windows-prereqs.sh "$win_dir/googletest-prefix"
 # Left running, the wine server would keep CI waiting for ever.
 trap 'bash scripts/windows-prereqs.sh --stop "$win_dir/googletest-prefix"' EXIT
 
-cmake -S . -B "$win_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# Tests on: scripts/demo.sh --windows turns them off in the same build.
+cmake -S . -B "$win_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVATO_TESTS=ON \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DKELVATO_WIN_GTEST_PREFIX="$win_dir/googletest-prefix"
 cmake --build "$win_dir" -j "$jobs"
@@ -48,16 +49,25 @@ done
 # fails both tries.
 ctest --test-dir "$win_dir" --output-on-failure -j "$jobs" --repeat until-pass:2
 
-# The zip a Windows user unpacks: the programs, the DLL, the README as text.
+# The zip a Windows user unpacks: the programs, the DLL, the README and the
+# manual as text, the README naming the manual.
 (cd "$win_dir" && cpack -G ZIP >/dev/null)
 zip=$(ls "$win_dir"/kelvato-*-windows-x64.zip)
 listing=$(cd "$win_dir" && cmake -E tar tf "$zip")
-for wanted in kelvato2.exe kelvato1.exe kelvato-rt.dll README.txt; do
+for wanted in kelvato2.exe kelvato1.exe kelvato-rt.dll README.txt kelvato.txt; do
   if ! grep -q "/$wanted\$" <<<"$listing"; then
     echo "$0: $zip lacks $wanted" >&2
     exit 1
   fi
 done
+unpacked=$(mktemp -d)
+(cd "$unpacked" && cmake -E tar xf "$zip")
+if ! grep -q 'kelvato\.txt' "$unpacked"/*/README.txt || ! grep -q '^NAME' "$unpacked"/*/kelvato.txt; then
+  rm -rf "$unpacked"
+  echo "$0: README.txt does not name the manual kelvato.txt, or kelvato.txt is no manual" >&2
+  exit 1
+fi
+rm -rf "$unpacked"
 echo "windows zip: $(basename "$zip"), $(stat -c %s "$zip") bytes"
 
 # Only what the Windows comparison needs of the native build: kelvato2, the

@@ -539,18 +539,29 @@ INSTANTIATE_TEST_SUITE_P(Programs, WindowsProgramTest,
                                            std::string("kelvato1.exe")),
                          programName);
 
-/// kelvato1.exe with no DLL on PATH: only what lies in the current directory.
+/// kelvato1.exe copied into a folder of its own, with no DLL on PATH: only
+/// what lies in the current directory (the board's) or beside the program.
 class WindowsLoaderTest : public ::testing::Test {
  protected:
-  Result runKelvato1() const {
-    return board_.run((kWindowsPrograms / "kelvato1.exe").string(), {{"WINEPATH", ""}});
+  WindowsLoaderTest() {
+    fs::create_directories(programs_.root() / "logs");
+    fs::copy_file(kWindowsPrograms / "kelvato1.exe", programs_.root() / "kelvato1.exe");
   }
+  std::string kelvato1() const { return (programs_.root() / "kelvato1.exe").string(); }
+  Result runKelvato1() const { return board_.run(kelvato1(), {{"WINEPATH", ""}}); }
   void place(const fs::path& dll, std::uintmax_t keepBytes = 0) const {
     const fs::path into = board_.root() / "kelvato-rt.dll";
     fs::copy_file(dll, into, fs::copy_options::overwrite_existing);
     if (keepBytes != 0) fs::resize_file(into, keepBytes);
   }
+  /// `program` under wine with `arguments` alone, from the board's folder.
+  Result ask(const std::string& program, const std::string& argument) const {
+    Started started({kWineRun, program, argument}, {{"WINEPATH", ""}}, board_.root(),
+                    programs_.root() / "logs");
+    return DemoBoard::finished(started);
+  }
 
+  Scratch programs_;
   DemoBoard board_{kSmallBoard};
 };
 
@@ -561,14 +572,53 @@ TEST_F(WindowsLoaderTest, TheDllInTheCurrentDirectory) {
   EXPECT_TRUE(contains(result.output, "Total file areas      :   8 ")) << result.output;
 }
 
+// As the zip is unpacked, and as a scheduled task starts it in the board's
+// folder: the DLL beside the program serves.
+TEST_F(WindowsLoaderTest, TheDllBesideTheProgramServesARunInTheBoardsFolder) {
+  fs::copy_file(kWindowsPrograms / "kelvato-rt.dll", programs_.root() / "kelvato-rt.dll");
+  const Result result = runKelvato1();
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_TRUE(contains(result.output, "Total file areas      :   8 ")) << result.output;
+}
+
 TEST_F(WindowsLoaderTest, NoDllIsStatus1AndNothingOnTheConsole) {
   const Result result = runKelvato1();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, "");
-  EXPECT_TRUE(contains(result.errors, "kelvato-rt.dll not loaded: not found")) << result.errors;
+  EXPECT_TRUE(contains(result.errors,
+                       "kelvato-rt.dll not loaded: not found in the current "
+                       "directory, "))
+      << result.errors;
+  EXPECT_TRUE(contains(result.errors, ", " + windowsPath(programs_.root()) + "\r\n"))
+      << result.errors;
 }
 
-// A copy cut short in its code is refused before the system maps it.
+TEST_F(WindowsLoaderTest, UsageAndVersionNeedNoDll) {
+  for (const char* request : {"--help", "/?", "--version"}) {
+    const Result alone = ask(kelvato1(), request);
+    std::string expected = ask((kWindowsPrograms / "kelvato2.exe").string(), request).output;
+    for (std::size_t at; (at = expected.find("kelvato2")) != std::string::npos;) {
+      expected.replace(at, 8, "kelvato1");
+    }
+    EXPECT_EQ(alone.status, 0) << request << alone.errors;
+    EXPECT_EQ(alone.output, expected) << request;
+  }
+}
+
+// Wine gives a file that anyone may write on Linux an access list that
+// lets Everyone change it: such a DLL is refused before it is loaded.
+TEST_F(WindowsLoaderTest, ADllThatEveryoneMayChangeIsRefused) {
+  place(kWindowsPrograms / "kelvato-rt.dll");
+  fs::permissions(board_.root() / "kelvato-rt.dll", fs::perms::all & ~fs::perms::others_exec &
+                                                        ~fs::perms::group_exec &
+                                                        ~fs::perms::owner_exec);
+  const Result result = runKelvato1();
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(contains(result.errors, ".\\kelvato-rt.dll: the file may be changed by Everyone"))
+      << result.errors;
+}
+
 TEST_F(WindowsLoaderTest, ADllCutShortIsRefusedWithItsReason) {
   place(kWindowsPrograms / "kelvato-rt.dll", 64 * 1024);
   const Result result = runKelvato1();

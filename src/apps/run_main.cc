@@ -6,6 +6,8 @@
 #include "base/exit_status.h"
 #include "module/rt_host.h"
 #include "platform/common/platform_host.h"
+#include "run/command_options.h"
+#include "run/program_info.h"
 #include "run/run.h"
 
 namespace kelvato {
@@ -21,6 +23,16 @@ int runMain(const kelvato_rt_table& table, int argc, char** argv, const char* pr
     std::fprintf(stderr, "%s: %s\n", programName, error.what());
     return kExitFailed;
   }
+}
+
+std::optional<int> answerWithoutSupport(int argc, char** argv, const char* programName) {
+  const Request request = readCommandOptions(programCommandLine(argc, argv)).request;
+  if (request != Request::kUsage && request != Request::kVersion) return std::nullopt;
+  const InfoRequest info = request == Request::kUsage ? InfoRequest::kUsage : InfoRequest::kVersion;
+  // The same bytes as the console's plain rendering of the text.
+  if (writeStandardOutput(infoText(info, programName))) return kExitDone;
+  std::fprintf(stderr, "%s: standard output: cannot be written\n", programName);
+  return kExitFailed;
 }
 
 }  // namespace kelvato

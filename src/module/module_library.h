@@ -19,8 +19,12 @@ class ModuleLibrary {
   ModuleLibrary& operator=(const ModuleLibrary&) = delete;
   ~ModuleLibrary();
 
-  /// Loads the module file at `path`; nothing, with `reason` set, when it
-  /// cannot be loaded.
+  /// Loads the module file at `path` once it has been checked: that nobody
+  /// but the runner and the system's own administrators could have written
+  /// it or swapped it in its directory (loading runs its code with the
+  /// runner's rights), and that it is a whole module of this machine. What
+  /// is loaded is the very file checked. Nothing, with `reason` set, when
+  /// it may not or cannot be loaded.
   static std::optional<ModuleLibrary> load(const std::string& path, std::string& reason);
 
   /// The address of the exported `name`, or null.
@@ -31,16 +35,13 @@ class ModuleLibrary {
   void* handle_;
 };
 
-/// What the platform says of a file that might be the module.
-struct ModuleFileCheck {
-  bool candidate = false;  // a regular file: the search stops here
-  std::string problem;     // why it cannot be a whole module of this machine; empty when fine
-};
+/// Whether the file at `path` is a candidate for the module at all: a
+/// regular file. A directory, a FIFO or a device of its name is passed over.
+bool isModuleCandidate(const std::string& path);
 
-/// Checks the file at `path` before anything loads it: a directory, a FIFO
-/// or a device is no candidate; a file cut short or built for another
-/// machine is a candidate with a problem.
-ModuleFileCheck checkModuleFile(const std::string& path);
+/// The path of the running program's own file; empty when the system does
+/// not tell.
+std::string programFile();
 
 /// The module's file name on this platform.
 extern const char* const kModuleFileName;
@@ -48,9 +49,8 @@ extern const char* const kModuleFileName;
 /// What separates the directories of PATH on this platform.
 extern const char kPathListSeparator;
 
-/// The module directory of the installed package, tried after PATH; empty
-/// when the build has none.
-extern const char* const kInstalledModuleDirectory;
+/// What separates a directory from a name in it on this platform.
+extern const char kDirectorySeparator;
 
 /// Whether both standard input and output are terminals (so the user can be asked).
 bool standardStreamsAreTerminals();

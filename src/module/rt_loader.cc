@@ -1,5 +1,6 @@
 #include "module/rt_loader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,13 +8,29 @@
 
 namespace kelvato {
 
+// Where the build installs the module: relative to the installed program's
+// directory, and the absolute directory given at configure time (empty
+// when none was).
+const char* const kModuleDirectoryBesideProgram = KELVATO_MODULE_BESIDE_PROGRAM;
+const char* const kInstalledModuleDirectory = KELVATO_INSTALLED_MODULE_DIR;
+
 namespace {
 
 std::string modulePath(const std::string& directory) {
   const char last = directory.empty() ? '\0' : directory.back();
   const bool separated = last == '/' || last == '\\';
-  return (directory.empty() ? std::string(".") : directory) + (separated ? "" : "/") +
-         kModuleFileName;
+  return (directory.empty() ? std::string(".") : directory) +
+         (separated ? "" : std::string(1, kDirectorySeparator)) + kModuleFileName;
+}
+
+/// The places of a search, for the line that says none held the module.
+std::string placesText(const std::vector<std::string>& directories) {
+  std::string text;
+  for (const std::string& directory : directories) {
+    if (!text.empty()) text += ", ";
+    text += directory == "." ? "the current directory" : directory;
+  }
+  return text;
 }
 
 void reportCandidate(const std::string& reason) {
@@ -22,13 +39,11 @@ void reportCandidate(const std::string& reason) {
 
 /// Loads the candidate at `path`; the reason is set when it cannot be used.
 std::optional<RtModule> loadCandidate(const std::string& path, std::string& reason) {
-  const ModuleFileCheck check = checkModuleFile(path);
-  if (!check.problem.empty()) {
-    reason = path + ": " + check.problem;
+  std::optional<ModuleLibrary> library = ModuleLibrary::load(path, reason);
+  if (!library) {
+    reason = path + ": " + reason;
     return std::nullopt;
   }
-  std::optional<ModuleLibrary> library = ModuleLibrary::load(path, reason);
-  if (!library) return std::nullopt;
   auto entry = reinterpret_cast<kelvato_rt_entry_fn>(library->symbol(rt::kEntryName));
   if (entry == nullptr) {
     reason = path + ": entry point " + rt::kEntryName + " missing";
@@ -67,20 +82,51 @@ std::optional<std::string> askForDirectory() {
 }  // namespace
 
 std::vector<std::string> moduleSearchDirectories(const std::string& path, char separator,
+                                                 const std::string& besideProgram,
                                                  const std::string& installed) {
   std::vector<std::string> directories{"."};
-  if (!path.empty()) {
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t end = path.find(separator, start);
-      const std::string entry = path.substr(start, end - start);
-      directories.push_back(entry.empty() ? "." : entry);
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
+  const auto add = [&directories](const std::string& directory) {
+    if (directory.empty()) return;
+    if (std::find(directories.begin(), directories.end(), directory) != directories.end()) return;
+    directories.push_back(directory);
+  };
+  // An empty entry stands for the current directory, which came first.
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find(separator, start), path.size());
+    add(path.substr(start, end - start));
+    start = end + 1;
   }
-  if (!installed.empty()) directories.push_back(installed);
+  add(besideProgram);
+  add(installed);
   return directories;
+}
+
+std::string directoryBesideProgram(const std::string& program, const std::string& relative) {
+  const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+  if (!relative.empty() &&
+      (isSeparator(relative.front()) || (relative.size() > 1 && relative[1] == ':'))) {
+    return relative;
+  }
+  const std::size_t nameAt = program.find_last_of("/\\");
+  if (program.empty() || nameAt == std::string::npos) return {};
+  const char separator = program[nameAt];
+  std::string directory = program.substr(0, nameAt);
+  // Name by name, ".." taking the last one off: the program's own path has
+  // no links left in it, so this is where they lead.
+  for (std::size_t start = 0; start < relative.size();) {
+    std::size_t end = start;
+    while (end < relative.size() && !isSeparator(relative[end])) ++end;
+    const std::string name = relative.substr(start, end - start);
+    if (name == "..") {
+      const std::size_t last = directory.find_last_of("/\\");
+      if (last != std::string::npos) directory.erase(last == 0 ? 1 : last);
+    } else if (!name.empty() && name != ".") {
+      if (directory.empty() || !isSeparator(directory.back())) directory += separator;
+      directory += name;
+    }
+    start = end + 1;
+  }
+  return directory.empty() ? std::string(1, separator) : directory;
 }
 
 std::string tableProblem(const kelvato_rt_table* table) {
@@ -105,20 +151,22 @@ ModuleSearch findModule(const std::vector<std::string>& directories) {
   ModuleSearch search;
   for (const std::string& directory : directories) {
     const std::string path = modulePath(directory);
-    if (!checkModuleFile(path).candidate) continue;
+    if (!isModuleCandidate(path)) continue;
     if (search.found) reportCandidate(search.reason);
     search.found = true;
     search.module = loadCandidate(path, search.reason);
     if (search.module) return search;
   }
-  if (!search.found) search.reason = "not found in the current directory or on PATH";
+  if (!search.found) search.reason = "not found in " + placesText(directories);
   return search;
 }
 
 RtModule loadRtModuleOrExit() {
   const char* path = std::getenv("PATH");
   ModuleSearch search = findModule(
-      moduleSearchDirectories(path ? path : "", kPathListSeparator, kInstalledModuleDirectory));
+      moduleSearchDirectories(path ? path : "", kPathListSeparator,
+                              directoryBesideProgram(programFile(), kModuleDirectoryBesideProgram),
+                              kInstalledModuleDirectory));
   const bool interactive = standardStreamsAreTerminals();
   while (!search.found && interactive) {
     std::optional<std::string> directory = askForDirectory();

@@ -1,6 +1,8 @@
-// Loading the module on POSIX: dlopen, after checking the file is a whole
-// ELF shared object of this machine. dlopen maps a file cut short and
-// faults when it touches the missing pages, so that is refused first.
+// Loading the module on POSIX: dlopen, after checking that nobody but root
+// and the runner could have written the file and that it is a whole ELF
+// shared object of this machine. dlopen runs the module's initialisers at
+// once, and it maps a file cut short and faults when it touches the
+// missing pages, so both are refused first.
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
@@ -8,16 +10,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "module/module_library.h"
+#include "module/posix/module_rights_posix.h"
 
 namespace kelvato {
 
 const char* const kModuleFileName = "libkelvato-rt.so";
+const char kDirectorySeparator = '/';
 const char kPathListSeparator = ':';
-const char* const kInstalledModuleDirectory = KELVATO_INSTALLED_MODULE_DIR;
 
 namespace {
 
@@ -73,31 +78,61 @@ std::string elfProblem(int fd, std::uint64_t size) {
   return {};
 }
 
+/// The directory that holds the file at `path` and the file's name in it,
+/// every link on the way resolved: that directory's rights are the ones
+/// that count.
+bool splitRealPath(const std::string& path, std::string& directory, std::string& name) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  if (real == nullptr) return false;
+  const std::string resolved = real.get();
+  const std::size_t slash = resolved.rfind('/');
+  directory = slash == 0 ? "/" : resolved.substr(0, slash);
+  name = resolved.substr(slash + 1);
+  return true;
+}
+
+std::string withoutPrefix(std::string text, const std::string& prefix) {
+  if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
+  return text;
+}
+
 }  // namespace
 
-ModuleFileCheck checkModuleFile(const std::string& path) {
-  ModuleFileCheck check;
+bool isModuleCandidate(const std::string& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return check;
-  check.candidate = true;
-  // Non-blocking, in case the file turned into a FIFO since the stat.
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  struct stat opened {};
-  if (file.fd < 0) {
-    check.problem = std::strerror(errno);
-  } else if (::fstat(file.fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    check.problem = "not a regular file";
-  } else {
-    check.problem = elfProblem(file.fd, static_cast<std::uint64_t>(opened.st_size));
-  }
-  return check;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::optional<ModuleLibrary> ModuleLibrary::load(const std::string& path, std::string& reason) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string directoryPath;
+  std::string name;
+  if (!splitRealPath(path, directoryPath, name)) {
+    reason = std::strerror(errno);
+    return std::nullopt;
+  }
+  Descriptor directory{::open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  // Non-blocking, in case the file turned into a FIFO since it was found;
+  // never through a link put at its name since.
+  Descriptor file{directory.fd < 0 ? -1
+                                   : ::openat(directory.fd, name.c_str(),
+                                              O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)};
+  struct stat fileStatus {};
+  struct stat directoryStatus {};
+  if (file.fd < 0 || ::fstat(file.fd, &fileStatus) != 0 ||
+      ::fstat(directory.fd, &directoryStatus) != 0) {
+    reason = std::strerror(errno);
+    return std::nullopt;
+  }
+  reason = moduleRightsProblem(fileStatus, directoryStatus, ::geteuid());
+  if (reason.empty()) reason = elfProblem(file.fd, static_cast<std::uint64_t>(fileStatus.st_size));
+  if (!reason.empty()) return std::nullopt;
+  // Loaded through the descriptor that was checked, so what is loaded is
+  // that file, whatever its name leads to by now.
+  const std::string checked = "/proc/self/fd/" + std::to_string(file.fd);
+  void* handle = dlopen(checked.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* error = dlerror();
-    reason = error ? error : path + ": cannot be loaded";
+    reason = error ? withoutPrefix(error, checked + ": ") : "cannot be loaded";
     return std::nullopt;
   }
   return ModuleLibrary(handle);
@@ -108,6 +143,14 @@ ModuleLibrary::~ModuleLibrary() {
 }
 
 void* ModuleLibrary::symbol(const char* name) const { return dlsym(handle_, name); }
+
+std::string programFile() {
+  std::string path(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(length));
+  return path;
+}
 
 bool standardStreamsAreTerminals() { return isatty(0) == 1 && isatty(1) == 1; }
 

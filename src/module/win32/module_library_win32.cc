@@ -1,22 +1,27 @@
 // Loading the module on Windows: LoadLibraryExW on the module's full path,
 // so the system's DLL search order never picks another file, after checking
-// the file is a whole PE image of this machine. A file cut short is refused
-// before the loader maps it. (WIN32_LEAN_AND_MEAN and NOMINMAX come from
+// that no other account could have changed the file or swapped it in its
+// folder (the loader runs its code at once) and that it is a whole PE
+// image of this machine. A file cut short is refused before the loader
+// maps it. (WIN32_LEAN_AND_MEAN and NOMINMAX come from
 // the platform's libraries.)
+#include <aclapi.h>
 #include <windows.h>
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "module/module_library.h"
+#include "module/win32/module_rights_win32.h"
 
 namespace kelvato {
 
 const char* const kModuleFileName = "kelvato-rt.dll";
+const char kDirectorySeparator = '\\';
 const char kPathListSeparator = ';';
-const char* const kInstalledModuleDirectory = KELVATO_INSTALLED_MODULE_DIR;
 
 namespace {
 
@@ -123,58 +128,116 @@ std::string peProblem(HANDLE file, std::uint64_t size) {
   return {};
 }
 
+/// The absolute form of `path`; nothing when the system cannot give it.
+std::optional<std::wstring> fullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length =
+      GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return std::nullopt;
+  full.resize(length);
+  return full;
+}
+
+/// How much of the full path `path` names its folder ("C:\\" for a file
+/// at the root of a drive).
+std::size_t folderLength(const std::wstring& path) {
+  const std::size_t last = path.find_last_of(L"\\/");
+  if (last == std::wstring::npos) return 0;
+  return last == 0 || path[last - 1] == L':' ? last + 1 : last;
+}
+
+/// An owner and access list from the system, freed when done with.
+struct Descriptor {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ~Descriptor() {
+    if (descriptor != nullptr) LocalFree(descriptor);
+  }
+};
+
+/// Reads the owner and access list of the object behind `handle`.
+DWORD readDescriptor(HANDLE handle, Descriptor& into) {
+  return GetSecurityInfo(handle, SE_FILE_OBJECT,
+                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                         nullptr, nullptr, &into.descriptor);
+}
+
+/// Why the open module `file` in `folder` may not be loaded by this
+/// program's account; empty when it may.
+std::string rightsProblem(HANDLE file, const std::wstring& folder) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return reasonOf(GetLastError());
+  FileHandle tokenHandle{token};
+  alignas(TOKEN_USER) char user[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  DWORD length = 0;
+  if (!GetTokenInformation(token, TokenUser, user, sizeof user, &length)) {
+    return reasonOf(GetLastError());
+  }
+  FileHandle folderHandle{CreateFileW(folder.c_str(), READ_CONTROL,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  if (folderHandle.handle == INVALID_HANDLE_VALUE) {
+    return "its folder: " + reasonOf(GetLastError());
+  }
+  Descriptor fileRights;
+  Descriptor folderRights;
+  if (const DWORD error = readDescriptor(file, fileRights); error != ERROR_SUCCESS) {
+    return "its owner and access list: " + reasonOf(error);
+  }
+  if (const DWORD error = readDescriptor(folderHandle.handle, folderRights);
+      error != ERROR_SUCCESS) {
+    return "its folder's owner and access list: " + reasonOf(error);
+  }
+  return moduleRightsProblem(fileRights.descriptor, folderRights.descriptor,
+                             reinterpret_cast<TOKEN_USER*>(user)->User.Sid);
+}
+
 }  // namespace
 
-ModuleFileCheck checkModuleFile(const std::string& path) {
-  ModuleFileCheck check;
-  const std::wstring wide = widePath(path);
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
+bool isModuleCandidate(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return check;
-  }
-  FileHandle file{CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-  if (file.handle == INVALID_HANDLE_VALUE) {
-    check.candidate = true;
-    check.problem = reasonOf(GetLastError());
-    return check;
+    return false;
   }
   // A device or a pipe under the module's name is no candidate at all.
-  if (GetFileType(file.handle) != FILE_TYPE_DISK) return check;
-  check.candidate = true;
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.handle, &size)) {
-    check.problem = reasonOf(GetLastError());
-  } else {
-    check.problem = peProblem(file.handle, static_cast<std::uint64_t>(size.QuadPart));
-  }
-  return check;
+  FileHandle file{CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  return file.handle == INVALID_HANDLE_VALUE || GetFileType(file.handle) == FILE_TYPE_DISK;
 }
 
 std::optional<ModuleLibrary> ModuleLibrary::load(const std::string& path, std::string& reason) {
   // The full path: with it, the module's own imports are looked for beside
   // it, and no search order is consulted for the module itself.
-  const std::wstring wide = widePath(path);
-  std::wstring full(MAX_PATH, L'\0');
-  DWORD length =
-      GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length >= full.size()) {
-    full.resize(length);
-    length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  }
-  if (length == 0 || length >= full.size()) {
-    reason = path + ": " + reasonOf(GetLastError());
+  const std::optional<std::wstring> full = fullPath(widePath(path));
+  if (!full) {
+    reason = reasonOf(GetLastError());
     return std::nullopt;
   }
-  full.resize(length);
+  // Shared for reading only: until it is loaded, nobody may change, rename
+  // or remove the file that was checked.
+  FileHandle file{CreateFileW(full->c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (file.handle == INVALID_HANDLE_VALUE) {
+    reason = reasonOf(GetLastError());
+    return std::nullopt;
+  }
+  reason = rightsProblem(file.handle, full->substr(0, folderLength(*full)));
+  LARGE_INTEGER size{};
+  if (reason.empty() && !GetFileSizeEx(file.handle, &size)) reason = reasonOf(GetLastError());
+  if (reason.empty()) reason = peProblem(file.handle, static_cast<std::uint64_t>(size.QuadPart));
+  if (!reason.empty()) return std::nullopt;
   // No dialog box for a damaged image: the reason goes to standard error.
   DWORD previousMode = 0;
   SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
-  HMODULE module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE module = LoadLibraryExW(full->c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   const DWORD error = GetLastError();
   SetThreadErrorMode(previousMode, nullptr);
   if (module == nullptr) {
-    reason = path + ": " + reasonOf(error);
+    reason = reasonOf(error);
     return std::nullopt;
   }
   return ModuleLibrary(module);
@@ -190,6 +253,19 @@ void* ModuleLibrary::symbol(const char* name) const {
   static_assert(sizeof pointer == sizeof address);
   std::memcpy(&pointer, &address, sizeof pointer);
   return pointer;
+}
+
+std::string programFile() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return narrowText(path);
+    }
+    path.resize(path.size() * 2);
+  }
 }
 
 bool standardStreamsAreTerminals() {

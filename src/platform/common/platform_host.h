@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/host.h"
 
@@ -16,5 +17,9 @@ std::unique_ptr<Host> makePlatformHost(std::string commandLine);
 /// it (on POSIX the arguments joined by single blanks). Each program reads
 /// it at start and hands it to its host.
 std::string programCommandLine(int argc, char** argv);
+
+/// Writes `bytes` to standard output as they are, before any host exists;
+/// false when they could not all be written.
+bool writeStandardOutput(std::string_view bytes);
 
 }  // namespace kelvato
