@@ -121,6 +121,14 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
 
   ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom) override {
     close();
+    // The next run finishes only a mark of the runner's own: the list's
+    // owner, given for a rename, would hide it.
+    struct stat made {};
+    if (::lstat(names_.host->c_str(), &made) != 0) raiseErrno(names_, "stat", errno);
+    if (made.st_uid != geteuid() &&
+        ::lchown(names_.host->c_str(), geteuid(), static_cast<gid_t>(-1)) != 0) {
+      raiseErrno(names_, "chown", errno);
+    }
     const std::string ready = siblingPath(resolvedTarget_, readyNameFor(baseName(resolvedTarget_)));
     const FileNames readyNames{target_.dos, ready, "the ready new list"};
     if (int error = renameWithoutReplacing(*names_.host, ready)) {
