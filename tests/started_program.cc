@@ -1,6 +1,7 @@
 #include "started_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,6 +33,12 @@ std::string slurp(const std::string& path) {
   // Nothing of the test process but the three streams: a descriptor limit
   // must count the program's own files only.
   closefrom(3);
+  // The output files are open already; the rest is done as the user.
+  if (options.groupId >= 0 &&
+      (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.groupId)) != 0)) {
+    _exit(126);
+  }
+  if (options.userId >= 0 && setuid(static_cast<uid_t>(options.userId)) != 0) _exit(126);
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
   if (options.fileSizeLimit >= 0) {
     const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),

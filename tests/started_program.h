@@ -15,6 +15,8 @@ struct StartOptions {
   std::string directory;
   long fileSizeLimit = -1;           // RLIMIT_FSIZE in bytes; -1 = unchanged
   long openFileLimit = -1;           // RLIMIT_NOFILE; -1 = unchanged
+  long userId = -1;                  // run as this user, no other groups; -1 = unchanged
+  long groupId = -1;                 // and this group; -1 = unchanged
   bool ignoreHangUp = false;         // start with SIGHUP ignored, as nohup does
   bool closeStandardOutput = false;  // start it with descriptor 1 closed
 };

@@ -1,0 +1,649 @@
+// The rights of the files a run works on and of the people around it, with
+// real processes: a list its runner may not write, another owner's list,
+// ACLs and attributes, another user's link into a root-only directory,
+// files at the old fixed temporary names, reasons on standard error, a
+// board holding a list open, and temporaries no one else can open. The
+// cases of an ordinary user run the program as "nobody".
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "scratch_board.h"
+#include "started_program.h"
+#include "test_support/as_user.h"
+#include "test_support/board_text.h"
+
+namespace kelvato::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using support::areaRecord;
+using support::crlfLines;
+using support::entryLine;
+using support::kOrdinaryGroup;
+using support::kOrdinaryUser;
+
+constexpr uid_t kRoot = 0;
+constexpr uid_t kThirdUser = 1234;  // neither root nor the runner
+constexpr std::size_t kHeaderBytes = 7 * (77 + 2);
+constexpr std::string_view kCriticalScreen = "A critical ERROR has occured.";
+constexpr std::string_view kMissingScreen = "SFFILES.BBS NOT FOUND For Area Files";
+constexpr std::string_view kChangedNotice = "changed while it was processed; left as it now is";
+
+const std::string kEntries = crlfLines({entryLine("A.ZIP", "12,345"), "  about A"});
+const std::string kList = crlfLines({"banner"}) + kEntries;
+
+// kelvato1 finds its module through PATH.
+const std::string kPath = std::string(KELVATO_RT_DIR) + ":/usr/bin:/bin";
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+/// The list a run makes of kList: the header, then the entries.
+bool isRewritten(const std::string& list) {
+  return list.size() == kHeaderBytes + kEntries.size() && list.ends_with(kEntries);
+}
+
+/// How `program`'s standard-error lines about area 1 begin.
+std::string areaPrefix(const std::string& program) {
+  return fs::path(program).filename().string() + ": area 1: ";
+}
+
+std::string areaLine(const std::string& program, const std::string& text) {
+  return areaPrefix(program) + text + "\n";
+}
+
+/// One area "Files" at C:\FILES\ over a scratch board every user may enter.
+class RightsBoard {
+ public:
+  RightsBoard() {
+    fs::permissions(board.root(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    board.write("SF/SFFAREA.DAT", areaRecord("Files", "C:\\FILES\\"));
+    board.makeDirectory("FILES");
+  }
+
+  std::string path(const std::string& relative) const { return board / relative; }
+
+  void own(const std::string& relative, uid_t user, gid_t group, mode_t mode) const {
+    ASSERT_EQ(lchown(path(relative).c_str(), user, group), 0) << relative;
+    ASSERT_EQ(chmod(path(relative).c_str(), mode), 0) << relative;
+  }
+
+  struct stat statOf(const std::string& relative) const {
+    struct stat info {};
+    EXPECT_EQ(lstat(path(relative).c_str(), &info), 0) << relative;
+    return info;
+  }
+
+  /// A run over the board as `user` (its group the same), else as root.
+  StartOptions options(std::optional<uid_t> user = std::nullopt) const {
+    StartOptions how;
+    how.environment = {
+        {"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", board.root().string()}, {"PATH", kPath}};
+    how.directory = board.root().string();
+    if (user) {
+      how.userId = *user;
+      how.groupId = *user;
+    }
+    return how;
+  }
+
+  /// The names in `relative`, sorted.
+  std::vector<std::string> names(const std::string& relative) const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(board.root() / relative)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  /// The names in `relative` the program makes for itself.
+  std::vector<std::string> temporaries(const std::string& relative) const {
+    std::vector<std::string> found;
+    for (const std::string& name : names(relative)) {
+      if (contains(name, ".kelvato-")) found.push_back(name);
+    }
+    return found;
+  }
+
+  ScratchBoard board;
+};
+
+/// Cases run by both programs.
+class RightsTest : public ::testing::TestWithParam<std::string>, public RightsBoard {
+ protected:
+  const std::string& program() const { return GetParam(); }
+  /// The program's standard-error line about area 1.
+  std::string line(const std::string& text) const { return areaLine(program(), text); }
+};
+
+/// Cases of a table, each run by both programs.
+template <class Row>
+class RightsTable : public ::testing::TestWithParam<std::tuple<Row, std::string>>,
+                    public RightsBoard {
+ protected:
+  const Row& row() const { return std::get<0>(this->GetParam()); }
+  const std::string& program() const { return std::get<1>(this->GetParam()); }
+  std::string line(const std::string& text) const { return areaLine(program(), text); }
+};
+
+const auto kPrograms = ::testing::Values(std::string(KELVATO2_PATH), std::string(KELVATO1_PATH));
+
+template <class Row>
+std::string rowAndProgram(const ::testing::TestParamInfo<std::tuple<Row, std::string>>& info) {
+  return std::string(std::get<0>(info.param).name) + "_" +
+         fs::path(std::get<1>(info.param)).filename().string();
+}
+
+std::string programName(const ::testing::TestParamInfo<std::string>& info) {
+  return fs::path(info.param).filename().string();
+}
+
+// --- The right to write is the list's -----------------------------------
+
+struct Unwritable {
+  const char* name;
+  uid_t owner;
+  mode_t mode;
+};
+void PrintTo(const Unwritable& row, std::ostream* out) { *out << row.name; }
+
+using UnwritableList = RightsTable<Unwritable>;
+
+// A list frozen read-only by its owner, and root's list in the runner's own
+// directory: writing in place would be refused, so the rename is too.
+TEST_P(UnwritableList, IsRefusedWithTheCriticalScreenAndKept) {
+  own("FILES", kOrdinaryUser, kOrdinaryGroup, 0755);
+  board.write("FILES/SFFILES.BBS", kList);
+  own("FILES/SFFILES.BBS", row().owner, row().owner, row().mode);
+  StartedProgram run(program(), options(kOrdinaryUser));
+  EXPECT_EQ(run.wait(), 3) << run.errors();
+  EXPECT_TRUE(contains(run.output(), kCriticalScreen)) << run.output();
+  // Root's list also has a backup of the runner's, which says so first.
+  EXPECT_TRUE(run.errors().ends_with(
+      line("C:\\FILES\\sffiles.bbs (" + path("FILES/SFFILES.BBS") + "): write: Permission denied")))
+      << run.errors();
+  EXPECT_EQ(board.read("FILES/SFFILES.BBS"), kList);
+  const struct stat after = statOf("FILES/SFFILES.BBS");
+  EXPECT_EQ(after.st_uid, row().owner);
+  EXPECT_EQ(after.st_mode & 07777, row().mode);
+  EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, UnwritableList,
+    ::testing::Combine(::testing::Values(Unwritable{"ReadOnlyOfTheRunner", kOrdinaryUser, 0444},
+                                         Unwritable{"OfRootInTheRunnersDirectory", kRoot, 0644}),
+                       kPrograms),
+    rowAndProgram<Unwritable>);
+
+// --- Everything of the list is kept ---------------------------------------
+
+/// An access ACL giving user 65534 read and write (the kernel's xattr form).
+std::string namedUserAcl() {
+  struct Entry {
+    std::uint16_t tag, perm;
+    std::uint32_t id;
+  };
+  const std::uint32_t version = 2;
+  const Entry entries[] = {
+      {0x01, 6, ~0U}, {0x02, 6, kOrdinaryUser}, {0x04, 4, ~0U}, {0x10, 6, ~0U}, {0x20, 0, ~0U}};
+  std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
+  acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  return acl;
+}
+
+std::optional<std::string> attribute(const std::string& path, const char* name) {
+  char value[512];
+  const ssize_t size = getxattr(path.c_str(), name, value, sizeof value);
+  if (size < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(size));
+}
+
+TEST_P(RightsTest, TheListAndItsBackupKeepTheAclAndAttributes) {
+  board.write("FILES/SFFILES.BBS", kList);
+  own("FILES/SFFILES.BBS", kThirdUser, 5678, 0640);
+  const std::string list = path("FILES/SFFILES.BBS");
+  const std::string acl = namedUserAcl();
+  ASSERT_EQ(setxattr(list.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+  ASSERT_EQ(setxattr(list.c_str(), "user.x", "kept", 4, 0), 0);
+  const struct stat before = statOf("FILES/SFFILES.BBS");
+  StartedProgram run(program(), options());
+  EXPECT_EQ(run.wait(), 0) << run.errors();
+  EXPECT_EQ(run.errors(), "");
+  EXPECT_TRUE(isRewritten(board.read("FILES/SFFILES.BBS")));
+  EXPECT_EQ(board.read("FILES/sffiles.bak"), kList);
+  for (const char* file : {"FILES/SFFILES.BBS", "FILES/sffiles.bak"}) {
+    EXPECT_EQ(attribute(path(file), "system.posix_acl_access"), acl) << file;
+    EXPECT_EQ(attribute(path(file), "user.x"), "kept") << file;
+  }
+  const struct stat after = statOf("FILES/SFFILES.BBS");
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written in place";
+  EXPECT_EQ(after.st_uid, kThirdUser);
+  EXPECT_EQ(after.st_gid, 5678u);
+  EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+}
+
+// --- Another user's link leads nowhere ------------------------------------
+
+// An ordinary user who may write an area directory links its list to a
+// root-only file; a root run (cron) neither follows it nor touches what
+// stands beside the file.
+TEST_P(RightsTest, AnotherUsersLinkIntoARootOnlyDirectoryIsNotFollowed) {
+  board.write("SECRET/data.bbs", kList);
+  board.write("SECRET/data.$$$", "root's");
+  own("SECRET", kRoot, kRoot, 0700);
+  own("FILES", kOrdinaryUser, kOrdinaryGroup, 0755);
+  const std::string target = path("SECRET/data.bbs");
+  const std::string link = path("FILES/sffiles.bbs");
+  ASSERT_EQ(support::runAs(kOrdinaryUser, kOrdinaryGroup,
+                           [&] { return symlink(target.c_str(), link.c_str()) == 0 ? 0 : 1; }),
+            0);
+  StartedProgram run(program(), options());
+  EXPECT_EQ(run.wait(), 0) << run.errors();
+  EXPECT_TRUE(contains(run.output(), kMissingScreen)) << run.output();
+  EXPECT_EQ(run.errors(), line("C:\\FILES\\sffiles.bbs (" + link +
+                               "): open: symbolic link owned by another user; area skipped"));
+  EXPECT_EQ(board.read("SECRET/data.bbs"), kList);
+  EXPECT_EQ(board.read("SECRET/data.$$$"), "root's");
+  EXPECT_EQ(names("SECRET"), (std::vector<std::string>{"data.$$$", "data.bbs"}));
+  EXPECT_EQ(names("FILES"), std::vector<std::string>{"sffiles.bbs"}) << "no copy of root's file";
+}
+
+// --- The program deletes only what it created -----------------------------
+
+struct FixedNames {
+  const char* name;
+  std::optional<uid_t> runner;
+  mode_t directoryMode;
+};
+void PrintTo(const FixedNames& row, std::ostream* out) { *out << row.name; }
+
+using FilesAtTheOldNames = RightsTable<FixedNames>;
+
+// Files at sffiles.$$$ and SFFILES.$$$ are never removed, whoever owns
+// them, and one another user planted in a sticky directory, which the
+// runner could not remove, does not stop the run.
+TEST_P(FilesAtTheOldNames, AreNeverRemovedAndBlockNothing) {
+  board.write("FILES/SFFILES.BBS", kList);
+  board.write("FILES/sffiles.$$$", "root's");
+  board.write("FILES/SFFILES.$$$", "someone's");
+  own("FILES", kRoot, kRoot, row().directoryMode);
+  const uid_t listOwner = row().runner.value_or(kRoot);
+  own("FILES/SFFILES.BBS", listOwner, listOwner, 0644);
+  own("FILES/sffiles.$$$", kRoot, kRoot, 0644);
+  own("FILES/SFFILES.$$$", kThirdUser, kThirdUser, 0644);
+  StartedProgram run(program(), options(row().runner));
+  EXPECT_EQ(run.wait(), 0) << run.errors();
+  EXPECT_EQ(run.errors(), "");
+  EXPECT_TRUE(isRewritten(board.read("FILES/SFFILES.BBS")));
+  EXPECT_EQ(board.read("FILES/sffiles.bak"), kList);
+  EXPECT_EQ(board.read("FILES/sffiles.$$$"), "root's");
+  EXPECT_EQ(board.read("FILES/SFFILES.$$$"), "someone's");
+  EXPECT_EQ(statOf("FILES/SFFILES.$$$").st_uid, kThirdUser);
+  EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runners, FilesAtTheOldNames,
+    ::testing::Combine(::testing::Values(FixedNames{"Root", std::nullopt, 0755},
+                                         FixedNames{"AnOrdinaryUserInAStickyDirectory",
+                                                    kOrdinaryUser, 01777}),
+                       kPrograms),
+    rowAndProgram<FixedNames>);
+
+// --- Every reason names the system's reason -------------------------------
+
+// A stale backup of root's in a sticky directory: an ordinary user may
+// neither write nor replace it, and the line says what the system said.
+TEST_P(RightsTest, AStaleBackupOfAnotherOwnerNamesTheSystemsReason) {
+  board.write("FILES/SFFILES.BBS", kList);
+  board.write("FILES/sffiles.bak", "stale");
+  own("FILES", kRoot, kRoot, 01777);
+  own("FILES/SFFILES.BBS", kOrdinaryUser, kOrdinaryGroup, 0644);
+  own("FILES/sffiles.bak", kRoot, kRoot, 0644);
+  StartedProgram run(program(), options(kOrdinaryUser));
+  EXPECT_EQ(run.wait(), 3) << run.errors();
+  EXPECT_TRUE(contains(run.output(), kCriticalScreen)) << run.output();
+  // The kernel's own access check refuses the write (EACCES): the backup is
+  // not taken to the rename, which would be refused for the sticky bit.
+  EXPECT_EQ(run.errors(), line("C:\\FILES\\sffiles.bak (" + path("FILES/sffiles.bak") +
+                               "): write: Permission denied"));
+  EXPECT_EQ(board.read("FILES/SFFILES.BBS"), kList);
+  EXPECT_EQ(board.read("FILES/sffiles.bak"), "stale");
+  EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
+}
+
+// A NUL in an area's path is shown as \0, the line not cut there.
+TEST_P(RightsTest, ANulInAnAreasPathIsShownNotCut) {
+  board.write("SF/SFFAREA.DAT", areaRecord("Files", std::string("C:\\FI\0LES\\", 10)));
+  StartedProgram run(program(), options());
+  EXPECT_EQ(run.wait(), 0) << run.errors();
+  EXPECT_TRUE(contains(run.output(), kMissingScreen)) << run.output();
+  EXPECT_EQ(run.errors(),
+            line("C:\\FI\\0LES\\sffiles.bbs: open: No such file or directory; area skipped"));
+}
+
+/// A list of `bytes` or a little more: a banner, then entries.
+std::string listOfSize(std::size_t bytes) {
+  std::string list = "banner\r\n";
+  for (int i = 0; list.size() < bytes; ++i) {
+    list += entryLine("F" + std::to_string(i) + ".ZIP", "1,000") + "\r\n";
+  }
+  return list;
+}
+
+struct FullDisk {
+  const char* name;
+  const char* role;       // the file being written when the room ran out,
+  const char* dosName;    // its DOS name
+  const char* hostName;   // and the name its temporary is made beside
+  std::size_t listBytes;  // the list's size
+  long limit;             // RLIMIT_FSIZE, or the tmpfs's size
+};
+void PrintTo(const FullDisk& row, std::ostream* out) { *out << row.name; }
+
+/// Whether `errors` is the one line of a write to the temporary of `disk`'s
+/// file that failed for `reason`.
+::testing::AssertionResult namesTheFile(const std::string& errors, const std::string& program,
+                                        const FullDisk& disk, const std::string& temporaryAt,
+                                        const std::string& reason) {
+  const std::string start = areaPrefix(program) + disk.role + " C:\\FILES\\" + disk.dosName + " (" +
+                            temporaryAt + "/." + disk.hostName + ".kelvato-";
+  const std::string end = "): write: " + reason + "\n";
+  if (errors.starts_with(start) && errors.ends_with(end) &&
+      errors.find('\n') == errors.size() - 1) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << errors << "is not " << start << "..." << end;
+}
+
+/// What stands at the backup's name after a run that ran out of room.
+std::string backupAfter(const FullDisk& disk, const std::string& list) {
+  return std::string(disk.role) == "the backup" ? "" : list;
+}
+
+// The new list of a 10,090-byte list is 10,635 bytes.
+const FullDisk kFileSizeLimits[] = {
+    {"TheBackup", "the backup", "sffiles.bak", "sffiles.bak", 10'090, 8 * 1024},
+    {"TheNewList", "the new list", "sffiles.bbs", "SFFILES.BBS", 10'090, 10 * 1024},
+};
+
+using FileSizeLimit = RightsTable<FullDisk>;
+
+// A write that finds no room says which file it was writing.
+TEST_P(FileSizeLimit, TheLineSaysWhichFileWasBeingWritten) {
+  const std::string list = listOfSize(row().listBytes);
+  board.write("FILES/SFFILES.BBS", list);
+  StartOptions how = options();
+  how.fileSizeLimit = row().limit;
+  StartedProgram run(program(), how);
+  EXPECT_EQ(run.wait(), 3) << run.errors();
+  EXPECT_TRUE(contains(run.output(), kCriticalScreen)) << run.output();
+  EXPECT_TRUE(namesTheFile(run.errors(), program(), row(), path("FILES"), "File too large"));
+  EXPECT_EQ(board.read("FILES/SFFILES.BBS"), list);
+  EXPECT_EQ(board.read("FILES/sffiles.bak"), backupAfter(row(), list));
+  EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Writing, FileSizeLimit,
+                         ::testing::Combine(::testing::ValuesIn(kFileSizeLimits), kPrograms),
+                         rowAndProgram<FullDisk>);
+
+/// A small tmpfs at a directory of the board, in a mount namespace of this
+/// test process's own, so nothing of it outlives the test.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& where, long bytes) : where_(where) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      error_ = errno;
+      return;
+    }
+    const std::string size = "size=" + std::to_string(bytes);
+    mounted_ = mount("tmpfs", where.c_str(), "tmpfs", 0, size.c_str()) == 0;
+    if (!mounted_) error_ = errno;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  int error() const { return error_; }
+
+ private:
+  std::string where_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
+// 64 KiB of disk: a 40,000-byte list leaves no room for its backup; one of
+// 32,668 bytes has its backup, and no room for the new list.
+const FullDisk kSmallDisks[] = {
+    {"TheBackup", "the backup", "sffiles.bak", "sffiles.bak", 40'000, 64 * 1024},
+    {"TheNewList", "the new list", "sffiles.bbs", "SFFILES.BBS", 32'668, 64 * 1024},
+};
+
+class RealFullDisk : public RightsTable<FullDisk> {
+ protected:
+  RealFullDisk() : disk(path("FILES"), row().limit) {}
+  SmallDisk disk;  // unmounted before the board is removed
+};
+
+TEST_P(RealFullDisk, TheLineSaysWhichFileWasBeingWritten) {
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs here: " << std::strerror(disk.error());
+  const std::string list = listOfSize(row().listBytes);
+  board.write("FILES/SFFILES.BBS", list);
+  StartedProgram run(program(), options());
+  EXPECT_EQ(run.wait(), 3) << run.errors();
+  EXPECT_TRUE(contains(run.output(), kCriticalScreen)) << run.output();
+  EXPECT_TRUE(
+      namesTheFile(run.errors(), program(), row(), path("FILES"), "No space left on device"));
+  EXPECT_EQ(board.read("FILES/SFFILES.BBS"), list);
+  EXPECT_EQ(board.read("FILES/sffiles.bak"), backupAfter(row(), list));
+  EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Writing, RealFullDisk,
+                         ::testing::Combine(::testing::ValuesIn(kSmallDisks), kPrograms),
+                         rowAndProgram<FullDisk>);
+
+// --- A list another program holds open for writing ------------------------
+
+/// Another process holding a file open for appending, as a board logging
+/// uploads does, until told to append its line and end.
+class HeldOpen {
+ public:
+  HeldOpen(const std::string& path, std::string line) {
+    int ready[2];
+    int go[2];
+    if (pipe(ready) != 0 || pipe(go) != 0) throw std::runtime_error("pipe failed");
+    child_ = fork();
+    if (child_ < 0) throw std::runtime_error("fork failed");
+    if (child_ == 0) {
+      const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+      char byte = fd >= 0 ? 'r' : 'x';
+      if (write(ready[1], &byte, 1) != 1 || fd < 0) _exit(2);
+      if (read(go[0], &byte, 1) != 1) _exit(3);
+      const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+      _exit(written && close(fd) == 0 ? 0 : 4);
+    }
+    close(ready[1]);
+    close(go[0]);
+    go_ = go[1];
+    char byte = 0;
+    opened_ = read(ready[0], &byte, 1) == 1 && byte == 'r';
+    close(ready[0]);
+  }
+  ~HeldOpen() {
+    if (go_ >= 0) appendAndEnd();
+  }
+  bool opened() const { return opened_; }
+
+  /// Appends the line and ends; true when that worked.
+  bool appendAndEnd() {
+    const char byte = 'g';
+    const bool told = write(go_, &byte, 1) == 1;
+    close(go_);
+    go_ = -1;
+    int status = 0;
+    return waitpid(child_, &status, 0) == child_ && told && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t child_ = -1;
+  int go_ = -1;
+  bool opened_ = false;
+};
+
+// The board keeps the list open across the whole run: the list is left
+// exactly as it is, so the line it appends afterwards is in the list.
+TEST_P(RightsTest, AListHeldOpenForWritingIsLeftAsItIs) {
+  board.write("FILES/SFFILES.BBS", kList);
+  const std::string upload = entryLine("NEW.ZIP", "1,000", "Uploaded") + "\r\n";
+  HeldOpen uploads(path("FILES/SFFILES.BBS"), upload);
+  ASSERT_TRUE(uploads.opened());
+  const ino_t inode = statOf("FILES/SFFILES.BBS").st_ino;
+  StartedProgram run(program(), options());
+  EXPECT_EQ(run.wait(), 0) << run.errors();
+  EXPECT_EQ(run.errors(), line("C:\\FILES\\sffiles.bbs: " + std::string(kChangedNotice)));
+  EXPECT_EQ(board.read("FILES/SFFILES.BBS"), kList);
+  EXPECT_EQ(statOf("FILES/SFFILES.BBS").st_ino, inode);
+  EXPECT_EQ(board.read("FILES/sffiles.bak"), kList);
+  ASSERT_TRUE(uploads.appendAndEnd());
+  EXPECT_EQ(board.read("FILES/SFFILES.BBS"), kList + upload);
+  EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
+}
+
+// --- Private from the first byte ------------------------------------------
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A private list of root's: every temporary is created exclusively and
+// private (never through a wider mode, never over another's file), and is
+// never given more than the list has.
+TEST_P(RightsTest, ThePrivateListsTemporariesAreNeverOpenToOthers) {
+  board.write("FILES/SFFILES.BBS", kList);
+  own("FILES/SFFILES.BBS", kRoot, kRoot, 0600);
+  const std::string trace = path("trace");
+  StartOptions how = options();
+  how.arguments = {
+      "-f", "-qq", "-o", trace, "-e", "trace=open,openat,creat,chmod,fchmod,fchmodat", program()};
+  // LeakSanitizer stops the world with ptrace, which a traced program cannot.
+  how.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+  StartedProgram run("/usr/bin/strace", how);
+  ASSERT_EQ(run.wait(), 0) << run.errors();
+  int created = 0;
+  for (const std::string& call : linesOf(board.read("trace"))) {
+    if (contains(call, "chmod(")) {
+      EXPECT_TRUE(contains(call, ", 0600)")) << call;
+    } else if (contains(call, ".kelvato-") && contains(call, "O_CREAT")) {
+      ++created;
+      EXPECT_TRUE(contains(call, "O_EXCL")) << call;
+      EXPECT_TRUE(contains(call, ", 0600)")) << call;
+    }
+  }
+  EXPECT_GE(created, 2) << "a temporary for the backup and one for the list";
+  EXPECT_TRUE(isRewritten(board.read("FILES/SFFILES.BBS")));
+  EXPECT_EQ(statOf("FILES/SFFILES.BBS").st_mode & 07777, 0600u);
+  EXPECT_EQ(statOf("FILES/sffiles.bak").st_mode & 07777, 0600u);
+}
+
+// --- In place, another owner's list --------------------------------------
+
+/// The first child of process `parent`; -1 when it has none.
+pid_t childOf(pid_t parent) {
+  const std::string task = std::to_string(parent);
+  std::ifstream in("/proc/" + task + "/task/" + task + "/children");
+  pid_t child = -1;
+  in >> child;
+  return child;
+}
+
+/// Whether process `pid` has ended (a zombie holds no files, so no locks).
+bool ended(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string number, name, state;
+  return !(in >> number >> name >> state) || state == "Z" || state == "X";
+}
+
+// A root run writes a list of another owner, which has a second name, in
+// place from its ready mark. Killed once the list is emptied (strace holds
+// the run right there), the next run finishes from the mark, and no backup
+// is ever made from the emptied list.
+TEST_P(RightsTest, AKilledInPlaceRewriteOfAnotherOwnersListIsFinished) {
+  board.write("FILES/SFFILES.BBS", kList);
+  own("FILES/SFFILES.BBS", kThirdUser, kThirdUser, 0644);
+  ASSERT_EQ(link(path("FILES/SFFILES.BBS").c_str(), path("FILES/OTHER.BBS").c_str()), 0);
+  const std::string mark = "FILES/.SFFILES.BBS.kelvato-ready";
+  const auto emptied = [&] {
+    std::error_code missing;
+    return board.exists(mark) && fs::file_size(path("FILES/SFFILES.BBS"), missing) == 0;
+  };
+  {
+    StartOptions how = options();
+    how.arguments = {
+        "-f", "-qq", "-o", "/dev/null", "-e", "inject=ftruncate:delay_exit=60000000", program()};
+    how.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+    StartedProgram traced("/usr/bin/strace", how);
+    while (traced.running() && !emptied()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(traced.running()) << traced.errors();
+    const pid_t run = childOf(traced.pid());
+    ASSERT_EQ(kill(run, SIGKILL), 0);
+    // strace itself would sit out the delay.
+    traced.signal(SIGKILL);
+    traced.wait();
+    while (!ended(run)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(board.read("FILES/OTHER.BBS"), "") << "killed with the list emptied";
+  ASSERT_EQ(board.read("FILES/sffiles.bak"), kList);
+  StartedProgram rerun(program(), options());
+  EXPECT_EQ(rerun.wait(), 0) << rerun.errors();
+  EXPECT_EQ(rerun.errors(),
+            line("C:\\FILES\\sffiles.bbs: finished the rewrite an interrupted run had begun") +
+                line("the new list C:\\FILES\\sffiles.bbs (" + path("FILES/SFFILES.BBS") +
+                     "): written in place: it has other hard links"));
+  const std::string list = board.read("FILES/SFFILES.BBS");
+  EXPECT_TRUE(isRewritten(list));
+  EXPECT_EQ(board.read("FILES/OTHER.BBS"), list);
+  EXPECT_EQ(board.read("FILES/sffiles.bak"), list) << "the backup of the finished list, whole";
+  EXPECT_EQ(statOf("FILES/SFFILES.BBS").st_uid, kThirdUser);
+  EXPECT_FALSE(board.exists(mark));
+  EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RightsTest, kPrograms, programName);
+
+}  // namespace
+}  // namespace kelvato::e2e
