@@ -484,6 +484,9 @@ class HeldOpen {
     child_ = fork();
     if (child_ < 0) throw std::runtime_error("fork failed");
     if (child_ == 0) {
+      // Its own ends of the pipes only, so an ended test is seen as one.
+      close(ready[0]);
+      close(go[1]);
       const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
       char byte = fd >= 0 ? 'r' : 'x';
       if (write(ready[1], &byte, 1) != 1 || fd < 0) _exit(2);
