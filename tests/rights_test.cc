@@ -74,6 +74,11 @@ std::string areaLine(const std::string& program, const std::string& text) {
   return areaPrefix(program) + text + "\n";
 }
 
+/// The line that ends the standard error of a run stopped at its one area.
+std::string stopLine(const std::string& program) {
+  return fs::path(program).filename().string() + ": the run stopped at area 1, the last\n";
+}
+
 /// One area "Files" at C:\FILES\ over a scratch board every user may enter.
 class RightsBoard {
  public:
@@ -139,6 +144,7 @@ class RightsTest : public ::testing::TestWithParam<std::string>, public RightsBo
   const std::string& program() const { return GetParam(); }
   /// The program's standard-error line about area 1.
   std::string line(const std::string& text) const { return areaLine(program(), text); }
+  std::string stopped() const { return stopLine(program()); }
 };
 
 /// Cases of a table, each run by both programs.
@@ -149,6 +155,7 @@ class RightsTable : public ::testing::TestWithParam<std::tuple<Row, std::string>
   const Row& row() const { return std::get<0>(this->GetParam()); }
   const std::string& program() const { return std::get<1>(this->GetParam()); }
   std::string line(const std::string& text) const { return areaLine(program(), text); }
+  std::string stopped() const { return stopLine(program()); }
 };
 
 const auto kPrograms = ::testing::Values(std::string(KELVATO2_PATH), std::string(KELVATO1_PATH));
@@ -185,7 +192,8 @@ TEST_P(UnwritableList, IsRefusedWithTheCriticalScreenAndKept) {
   EXPECT_TRUE(contains(run.output(), kCriticalScreen)) << run.output();
   // Root's list also has a backup of the runner's, which says so first.
   EXPECT_TRUE(run.errors().ends_with(
-      line("C:\\FILES\\sffiles.bbs (" + path("FILES/SFFILES.BBS") + "): write: Permission denied")))
+      line("C:\\FILES\\sffiles.bbs (" + path("FILES/SFFILES.BBS") + "): write: Permission denied") +
+      stopped()))
       << run.errors();
   EXPECT_EQ(board.read("FILES/SFFILES.BBS"), kList);
   const struct stat after = statOf("FILES/SFFILES.BBS");
@@ -332,7 +340,8 @@ TEST_P(RightsTest, AStaleBackupOfAnotherOwnerNamesTheSystemsReason) {
   // The kernel's own access check refuses the write (EACCES): the backup is
   // not taken to the rename, which would be refused for the sticky bit.
   EXPECT_EQ(run.errors(), line("C:\\FILES\\sffiles.bak (" + path("FILES/sffiles.bak") +
-                               "): write: Permission denied"));
+                               "): write: Permission denied") +
+                              stopped());
   EXPECT_EQ(board.read("FILES/SFFILES.BBS"), kList);
   EXPECT_EQ(board.read("FILES/sffiles.bak"), "stale");
   EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
@@ -367,16 +376,16 @@ struct FullDisk {
 };
 void PrintTo(const FullDisk& row, std::ostream* out) { *out << row.name; }
 
-/// Whether `errors` is the one line of a write to the temporary of `disk`'s
-/// file that failed for `reason`.
+/// Whether `errors` is the line of a write to the temporary of `disk`'s
+/// file that failed for `reason`, then the line of the stopped run.
 ::testing::AssertionResult namesTheFile(const std::string& errors, const std::string& program,
                                         const FullDisk& disk, const std::string& temporaryAt,
                                         const std::string& reason) {
   const std::string start = areaPrefix(program) + disk.role + " C:\\FILES\\" + disk.dosName + " (" +
                             temporaryAt + "/." + disk.hostName + ".kelvato-";
-  const std::string end = "): write: " + reason + "\n";
+  const std::string end = "): write: " + reason + "\n" + stopLine(program);
   if (errors.starts_with(start) && errors.ends_with(end) &&
-      errors.find('\n') == errors.size() - 1) {
+      errors.find('\n') == errors.size() - end.size() + end.find('\n')) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << errors << "is not " << start << "..." << end;
