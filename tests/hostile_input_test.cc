@@ -75,8 +75,18 @@ class Fnv {
 /// Drive C: is the board's C directory, so a path can try to climb out of it.
 class HostileInputTest : public ::testing::Test {
  protected:
-  ProgramResult run(std::string sfPath = "C:\\SF", std::vector<std::string> arguments = {}) {
+  ProgramResult run(std::string sfPath = "C:\\SF", std::vector<std::string> arguments = {},
+                    bool asOrdinaryUser = false) {
     ProgramRun how;
+    if (asOrdinaryUser) {
+      // Modes bind an ordinary user, never root: the board becomes nobody's.
+      for (const auto& entry : fs::recursive_directory_iterator(board.root())) {
+        ::lchown(entry.path().c_str(), kNobody, kNobody);
+      }
+      ::chown(board.root().c_str(), kNobody, kNobody);
+      how.userId = kNobody;
+      how.groupId = kNobody;
+    }
     how.program = KELVATO2_PATH;
     how.arguments = std::move(arguments);
     how.environment = {{"SFPATH", std::move(sfPath)},
@@ -94,6 +104,7 @@ class HostileInputTest : public ::testing::Test {
     board.write("C/SF/SFFAREA.DAT", bytes);
   }
   static bool isRoot() { return geteuid() == 0; }
+  static constexpr long kNobody = 65534;
 
   ScratchBoard board;
 };
@@ -106,11 +117,10 @@ TEST_F(HostileInputTest, AreaFileThatIsADirectory) {
 }
 
 TEST_F(HostileInputTest, AreaFileThatCannotBeRead) {
-  if (isRoot()) GTEST_SKIP() << "root reads and writes whatever the modes say";
   areas({areaRecord("Utilities", "C:\\UTIL\\")});
   board.write("C/UTIL/SFFILES.BBS", kList);
   fs::permissions(drive() / "SF/SFFAREA.DAT", fs::perms::none);
-  ProgramResult result = run();
+  ProgramResult result = run("C:\\SF", {}, isRoot());
   EXPECT_EQ(result.status, 2);
   EXPECT_TRUE(contains(result.output, kConfigScreen)) << result.output;
   EXPECT_EQ(board.read("C/UTIL/SFFILES.BBS"), kList);
@@ -270,11 +280,10 @@ TEST_F(HostileInputTest, ARealFullDiskPutsTheListBack) {
 // The root-proof form of this case, a directory where the backup would go,
 // is among the end-to-end tests.
 TEST_F(HostileInputTest, ReadOnlyAreaDirectory) {
-  if (isRoot()) GTEST_SKIP() << "root reads and writes whatever the modes say";
   areas({areaRecord("Utilities", "C:\\UTIL\\")});
   board.write("C/UTIL/SFFILES.BBS", kList);
   fs::permissions(drive() / "UTIL", fs::perms::owner_read | fs::perms::owner_exec);
-  ProgramResult result = run();
+  ProgramResult result = run("C:\\SF", {}, isRoot());
   EXPECT_EQ(result.status, 3);
   EXPECT_TRUE(contains(result.output, kCriticalScreen)) << result.output;
   EXPECT_EQ(board.read("C/UTIL/SFFILES.BBS"), kList);

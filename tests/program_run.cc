@@ -13,6 +13,8 @@ ProgramResult runProgram(const ProgramRun& run) {
   how.environment = run.environment;
   how.directory = run.directory;
   how.closeStandardOutput = run.closeStandardOutput;
+  how.userId = run.userId;
+  how.groupId = run.groupId;
   StartedProgram program(run.program, how);
   ProgramResult result;
   while (run.signal != 0 && !result.signalled && program.running()) {

@@ -27,6 +27,8 @@ struct ProgramRun {
   int signal = 0;
   std::function<bool(const std::string& output)> signalWhen;
   bool closeStandardOutput = false;  // start it with descriptor 1 closed
+  long userId = -1;                  // run as this user, no other groups; -1 = unchanged
+  long groupId = -1;                 // and this group; -1 = unchanged
 };
 
 /// Runs the program to its end with standard input from /dev/null and
