@@ -7,24 +7,17 @@
 #include <cerrno>
 #include <utility>
 
-#include "base/failure.h"
-#include "platform/posix/descriptor_io.h"
-
 namespace kelvato {
 
 namespace {
 
-[[noreturn]] void raiseLockError(const std::string& about, const char* operation, int error) {
-  raiseFailure(FailureKind::kIo, about + ": " + operation + ": " + systemReason(error));
-}
-
 /// Takes the exclusive flock of `fd` without waiting; false when another
 /// open file holds it.
-bool tryExclusiveFlock(int fd, const std::string& about, const char* operation) {
+bool tryExclusiveFlock(int fd, const FileNames& area, const char* operation) {
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EWOULDBLOCK) return false;
-    if (errno != EINTR) raiseLockError(about, operation, errno);
+    if (errno != EINTR) raiseErrno(area, operation, errno);
   }
 }
 
@@ -33,26 +26,27 @@ bool tryExclusiveFlock(int fd, const std::string& about, const char* operation) 
 // reports the classic record locks of other processes and open file
 // description locks alike, and never a read lock, so a board that merely
 // reads under its sharing emulation does not make the board busy.
-bool writeLockedElsewhere(int fd, const std::string& about) {
+bool writeLockedElsewhere(int fd, const FileNames& area) {
   struct flock probe {};
   probe.l_type = F_RDLCK;
   probe.l_whence = SEEK_SET;
   probe.l_start = 0;
   probe.l_len = 0;  // to the end and beyond it
-  if (fcntl(fd, F_GETLK, &probe) != 0) raiseLockError(about, "test record locks", errno);
+  if (fcntl(fd, F_GETLK, &probe) != 0) raiseErrno(area, "test record locks", errno);
   return probe.l_type != F_UNLCK;
 }
 
 }  // namespace
 
-bool BoardLock::tryTake(int areaFd, const std::string& directory, const std::string& about) {
+bool BoardLock::tryTake(int areaFd, const FileNames& area) {
   if (directoryFd_ >= 0) return true;
-  if (writeLockedElsewhere(areaFd, about)) return false;
+  if (writeLockedElsewhere(areaFd, area)) return false;
+  const std::string directory = parentDirectory(requireHostPath(area));
   BoardLock taking;
   taking.directoryFd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (taking.directoryFd_ < 0) raiseLockError(about, "open directory", errno);
-  if (!tryExclusiveFlock(taking.directoryFd_, about, "lock directory")) return false;
-  if (!tryExclusiveFlock(areaFd, about, "lock")) return false;
+  if (taking.directoryFd_ < 0) raiseErrno(area, "open directory", errno);
+  if (!tryExclusiveFlock(taking.directoryFd_, area, "lock directory")) return false;
+  if (!tryExclusiveFlock(areaFd, area, "lock")) return false;
   std::swap(directoryFd_, taking.directoryFd_);
   return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include "platform/posix/file_names.h"
 
 namespace kelvato {
 
@@ -21,12 +21,11 @@ class BoardLock {
   BoardLock& operator=(const BoardLock&) = delete;
   ~BoardLock() { release(); }
 
-  /// Takes the board of the area file open as `areaFd`, which lies in the
-  /// host directory `directory`, without waiting. True when held (now or
-  /// already); false, holding nothing, when another process holds any part.
-  /// Raises Failure (kIo) "<about>: <operation>: <reason>" when a lock
-  /// cannot be tried at all.
-  bool tryTake(int areaFd, const std::string& directory, const std::string& about);
+  /// Takes the board of the area file `area`, open as `areaFd`, without
+  /// waiting. True when held (now or already); false, holding nothing, when
+  /// another process holds any part. Raises Failure (kIo) naming `area` when
+  /// a lock cannot be tried at all.
+  bool tryTake(int areaFd, const FileNames& area);
 
   /// Gives the directory's lock up; the area file's goes with its descriptor.
   void release();

@@ -44,7 +44,9 @@ class BoardLockTest : public ::testing::Test {
   int openArea(int flags = O_RDONLY) { return ::open(area().c_str(), flags | O_CLOEXEC); }
   std::string area() const { return scratch_ / "SF/SFFAREA.DAT"; }
   std::string directory() const { return scratch_ / "SF"; }
-  bool take(BoardLock& lock, int areaFd) { return lock.tryTake(areaFd, directory(), "area"); }
+  bool take(BoardLock& lock, int areaFd) {
+    return lock.tryTake(areaFd, FileNames{"C:\\SF\\SFFAREA.DAT", area(), ""});
+  }
 
   ScratchDirectory scratch_;
 };
@@ -85,8 +87,6 @@ struct Holder {
   off_t start = 0;
   off_t length = 0;  // 0: to the end and beyond
 };
-
-void PrintTo(const Holder& holder, std::ostream* out) { *out << holder.name; }
 
 class BoardLockHolders : public BoardLockTest, public ::testing::WithParamInterface<Holder> {
  protected:
@@ -143,8 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BoardLockTest, ADirectoryThatCannotBeOpenedIsAFailure) {
   Fd run(openArea());
   BoardLock lock;
-  EXPECT_TRUE(failsWith(FailureKind::kIo, "area: open directory: No such file or directory",
-                        [&] { lock.tryTake(run.get(), scratch_ / "missing", "area"); }));
+  const std::string missing = scratch_ / "missing/SFFAREA.DAT";
+  EXPECT_TRUE(failsWith(
+      FailureKind::kIo,
+      "C:\\SF\\SFFAREA.DAT (" + missing + "): open directory: No such file or directory", [&] {
+        lock.tryTake(run.get(), FileNames{"C:\\SF\\SFFAREA.DAT", missing, ""});
+      }));
 }
 
 }  // namespace

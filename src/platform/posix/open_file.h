@@ -103,9 +103,7 @@ class PosixFileOf : public Base {
     return stampOf(info);
   }
 
-  bool tryLock() override {
-    return board_.tryTake(openFd(), parentDirectory(*names_.host), describe(names_));
-  }
+  bool tryLock() override { return board_.tryTake(openFd(), names_); }
 
  protected:
   int openFd() const {
