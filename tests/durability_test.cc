@@ -182,6 +182,11 @@ class DurabilityTest : public ::testing::Test {
     return StartedProgram(kStrace, how);
   }
   std::string list() const { return (board_.root() / "FILES/SFFILES.BBS").string(); }
+  /// The list as it was before any run, and no backup, so the run writes both.
+  void freshStart() {
+    board_.write("FILES/SFFILES.BBS", original_);
+    fs::remove(board_.root() / "FILES/sffiles.bak");
+  }
 
   ScratchBoard board_;
   std::string original_ = entries(2000);
@@ -204,7 +209,7 @@ TEST_F(DurabilityTest, ARefusedRenameGoesInPlaceInItsDurableOrder) {
   ASSERT_EQ(clean.wait(), 0);
   const std::string rewritten = board_.read("FILES/SFFILES.BBS");
   for (const char* error : {"EPERM", "EXDEV", "EBUSY", "EROFS"}) {
-    board_.write("FILES/SFFILES.BBS", original_);
+    freshStart();
     // The second rename is the list's; the first put the backup in place.
     StartedProgram run = start({std::string("inject=rename:error=") + error + ":when=2"});
     ASSERT_EQ(run.wait(), 0) << error << run.errors();
@@ -254,7 +259,7 @@ TEST_F(DurabilityTest, AListChangedUnderTheRunIsLeftOnBothPaths) {
        ".SFFILES.BBS.kelvato-ready"},
   };
   for (const Case& c : cases) {
-    board_.write("FILES/SFFILES.BBS", original_);
+    freshStart();
     StartedProgram run = start(c.inject);
     if (c.awaited.empty()) {
       // The list's temporary, which appears after the backup's rename.

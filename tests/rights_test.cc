@@ -642,10 +642,9 @@ TEST_P(RightsTest, AKilledInPlaceRewriteOfAnotherOwnersListIsFinished) {
   ASSERT_EQ(board.read("FILES/sffiles.bak"), kList);
   StartedProgram rerun(program(), options());
   EXPECT_EQ(rerun.wait(), 0) << rerun.errors();
+  // Finished, the list is what this run would write: it is left alone.
   EXPECT_EQ(rerun.errors(),
-            line("C:\\FILES\\sffiles.bbs: finished the rewrite an interrupted run had begun") +
-                line("the new list C:\\FILES\\sffiles.bbs (" + path("FILES/SFFILES.BBS") +
-                     "): written in place: it has other hard links"));
+            line("C:\\FILES\\sffiles.bbs: finished the rewrite an interrupted run had begun"));
   const std::string list = board.read("FILES/SFFILES.BBS");
   EXPECT_TRUE(isRewritten(list));
   EXPECT_EQ(board.read("FILES/OTHER.BBS"), list);

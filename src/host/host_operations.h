@@ -98,7 +98,9 @@
     (const FileStamp* expected, std::string_view restoreFrom), (expected, restoreFrom))         \
   /* Completes the in-place rewrite of `dosPath` that an interrupted run left:                  \
      when the runner's ready mark stands beside the file, its bytes are written                 \
-     over the file, flushed, and the mark removed. True when there was one. */                  \
+     over the file, flushed, and the mark removed. True when there was one.                     \
+     What else interrupted runs left beside the file is removed, as by                          \
+     createReplacement. */                                                                      \
   X(Host, bool, finishInterruptedRewrite, (std::string_view dosPath), (dosPath))                \
   /* The oldest notice the host holds for the operator about something it                      \
      could not do as asked but went on without (a permission it could not                      \
@@ -109,7 +111,22 @@
   X(Host, void, checkSettings, (), ())                                                          \
   /* Whether standard output is a terminal, where someone may be watching                       \
      (not a file, a pipe or /dev/null). */                                                      \
-  X(Host, bool, outputIsTerminal, (), ())
+  X(Host, bool, outputIsTerminal, (), ())                                                      \
+  /* Whether the file a replacement of `dosPath` would stand in for (see                        \
+     createReplacement) may be left as it is when the new content has its                       \
+     very bytes: a regular file at the name (a list's reached through the                       \
+     links its replacement follows), that the runner may read and write, in                     \
+     a directory the runner may write, with everything a new replacement                        \
+     would be given already (the permissions, owner, group, access lists and                    \
+     attributes of `permissionsFrom`). Only asks: changes nothing. */                           \
+  X(Host, bool, mayLeaveAlone,                                                                  \
+    (std::string_view dosPath, std::string_view permissionsFrom, ReplaceTarget target),         \
+    (dosPath, permissionsFrom, target))                                                         \
+  /* Creates a file without a name, for the run's own reading (readAt) and                      \
+     writing, in the system's place for temporary files and never on the                        \
+     board; it is gone once closed, or when the program ends however it                         \
+     ends. */                                                                                   \
+  X(Host, std::unique_ptr<HostFile>, createScratchFile, (), ())
 // clang-format on
 
 // Keeps the entries of one interface: KELVATO_IF(Interface, Wanted, text...)

@@ -204,8 +204,8 @@ TEST_F(ProcessAreaTest, TheListIsReplacedAtOnceNeverWrittenInPlace) {
     if (host.operationPaths[i] != kList) continue;
     const std::string& what = host.operationLog[i];
     EXPECT_TRUE(what == "finishInterruptedRewrite" || what == "openForReading" || what == "read" ||
-                what == "stamp" || what == "close" || what == "createReplacement" ||
-                what == "commit" || what == "syncDirectory")
+                what == "readAt" || what == "stamp" || what == "close" || what == "mayLeaveAlone" ||
+                what == "createReplacement" || what == "commit" || what == "syncDirectory")
         << what;
   }
 }

@@ -67,6 +67,9 @@ constexpr Decision kDecisions[] = {
     {"Host::nextNotice", DryRun::kPassedOn},
     {"Host::checkSettings", DryRun::kPassedOn},  // reads the board's configuration only
     {"Host::outputIsTerminal", DryRun::kPassedOn},
+    {"Host::mayLeaveAlone", DryRun::kPassedOn},  // only asks
+    // A file without a name, outside the board, that no one else can see.
+    {"Host::createScratchFile", DryRun::kPassedOn},
 };
 
 /// The decision for `operation`; not a constant (so no build) unless it has

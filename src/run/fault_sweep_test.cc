@@ -86,9 +86,10 @@ class FaultSweepTest : public ::testing::Test {
 
   /// The area whose list the clean run's operation `index` (0-based) opened.
   const support::BoardArea* listOpenedBy(long index) const {
-    if (clean.host.operationLog[static_cast<std::size_t>(index)] != "openForReading") {
-      return nullptr;
-    }
+    const auto& log = clean.host.operationLog;
+    if (log[static_cast<std::size_t>(index)] != "openForReading") return nullptr;
+    // The open of a new list's target, to compare them, is not the list's own.
+    if (index > 0 && log[static_cast<std::size_t>(index - 1)] == "mayLeaveAlone") return nullptr;
     for (const auto& area : board.areas) {
       if (clean.host.operationPaths[static_cast<std::size_t>(index)] == area.list) return &area;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/failure.h"
+#include "spitfire/comparing_replacement.h"
 
 namespace kelvato {
 
@@ -68,9 +69,28 @@ void TextOutput::drain() {
   file_->write(buffer_.data(), size);
 }
 
+namespace {
+
+std::unique_ptr<ReplacementFile> newContentOf(Host& host, std::string_view dosPath,
+                                              std::string_view permissionsFrom,
+                                              ReplaceTarget target) {
+  if (host.mayLeaveAlone(dosPath, permissionsFrom, target)) {
+    return std::make_unique<ComparingReplacement>(host, dosPath, permissionsFrom, target,
+                                                  host.openForReading(dosPath));
+  }
+  return host.createReplacement(dosPath, permissionsFrom, target);
+}
+
+}  // namespace
+
 ReplacementOutput::ReplacementOutput(Host& host, std::string_view dosPath,
                                      std::string_view permissionsFrom, ReplaceTarget target)
-    : ReplacementOutput(host.createReplacement(dosPath, permissionsFrom, target)) {}
+    : ReplacementOutput(newContentOf(host, dosPath, permissionsFrom, target)) {}
+
+bool ReplacementOutput::leftAlone() const {
+  const auto* comparing = dynamic_cast<const ComparingReplacement*>(replacement_);
+  return comparing != nullptr && comparing->leftAlone();
+}
 
 ReplacementOutput::ReplacementOutput(std::unique_ptr<ReplacementFile> file)
     : ReplacementOutput(file.get(), std::move(file)) {}

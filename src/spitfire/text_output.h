@@ -41,12 +41,17 @@ class TextOutput {
 
 /// The new content of a file, written as text beside it and put in its
 /// place, whole, by commit(). Destroyed uncommitted, it leaves the file as
-/// it was.
+/// it was. Where the host allows, the file is left alone when the new
+/// content would be its very bytes (see ComparingReplacement).
 class ReplacementOutput : public TextOutput {
  public:
   /// Starts the new content of `dosPath` (see Host::createReplacement).
   ReplacementOutput(Host& host, std::string_view dosPath, std::string_view permissionsFrom,
                     ReplaceTarget target);
+
+  /// Whether a commit left the file as it stood, its bytes being the new
+  /// content already.
+  bool leftAlone() const;
 
   /// Closes the output as close() does, then replaces the file when it
   /// still has the stamp `*expected` (no check when null).

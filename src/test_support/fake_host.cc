@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 #include "base/failure.h"
 #include "base/time_units.h"
@@ -88,6 +89,62 @@ class FakeFileOf : public Base {
 };
 
 using FakeFile = FakeFileOf<HostFile>;
+
+/// A file without a name: its bytes are the host's scratchFiles entry,
+/// outside the board, gone once it is closed.
+class FakeScratchFile final : public HostFile {
+ public:
+  explicit FakeScratchFile(FakeHost& host)
+      : host_(host), number_(++made_), name_("scratch " + std::to_string(number_)) {
+    host_.scratchFiles[name_];
+  }
+  ~FakeScratchFile() override { host_.scratchFiles.erase(name_); }
+
+  std::size_t read(char* buffer, std::size_t size) override {
+    const std::size_t got = readAt(position_, buffer, size);
+    position_ += got;
+    return got;
+  }
+  std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    host_.operation("readAt", name_);
+    const std::string& bytes = content();
+    if (offset >= bytes.size()) return 0;
+    const std::size_t got = std::min<std::size_t>(size, bytes.size() - offset);
+    std::copy_n(bytes.data() + offset, got, buffer);
+    return got;
+  }
+  void write(const char* data, std::size_t size) override {
+    host_.operation("write", name_);
+    const std::size_t fits = host_.roomFor(size);
+    content().append(data, fits);
+    host_.bytesWritten += static_cast<long>(fits);
+    if (fits < size) raiseFailure(FailureKind::kIo, name_ + ": No space left on device");
+  }
+  void sync() override { host_.operation("sync", name_); }
+  void syncEntry() override { host_.operation("syncEntry", name_); }
+  void close() override {
+    host_.operation("close", name_);
+    host_.scratchFiles.erase(name_);
+  }
+  FileStamp stamp() override {
+    host_.operation("stamp", name_);
+    return {2, static_cast<std::uint64_t>(number_), content().size(), 0, 0};
+  }
+  bool tryLock() override { return true; }
+
+ private:
+  std::string& content() {
+    auto file = host_.scratchFiles.find(name_);
+    if (file == host_.scratchFiles.end()) raiseFailure(FailureKind::kIo, name_ + ": closed");
+    return file->second;
+  }
+
+  static inline int made_ = 0;
+  FakeHost& host_;
+  int number_;
+  std::string name_;
+  std::uint64_t position_ = 0;
+};
 
 /// A replacement: written under the temporary name, renamed over the
 /// target by commit(), removed when dropped.
@@ -236,6 +293,19 @@ std::unique_ptr<ReplacementFile> FakeHost::createReplacement(std::string_view do
   noteCreated(temporary);
   files[temporary].clear();
   return std::make_unique<FakeReplacement>(*this, std::move(target));
+}
+
+bool FakeHost::mayLeaveAlone(std::string_view dosPath, std::string_view, ReplaceTarget) {
+  operation("mayLeaveAlone", dosPath);
+  const std::string path(dosPath);
+  // An unopenable temporary stands for a directory the runner may not write.
+  return files.count(path) && !unopenable.count(path) &&
+         !unopenable.count(temporaryPathFor(path)) && !otherPermissions.count(path);
+}
+
+std::unique_ptr<HostFile> FakeHost::createScratchFile() {
+  operation("createScratchFile");
+  return std::make_unique<FakeScratchFile>(*this);
 }
 
 bool FakeHost::finishInterruptedRewrite(std::string_view dosPath) {

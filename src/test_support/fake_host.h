@@ -96,6 +96,9 @@ class FakeHost : public Host {
   std::string nextNotice() override;
   void checkSettings() override;
   bool outputIsTerminal() override { return terminalOutput; }
+  bool mayLeaveAlone(std::string_view dosPath, std::string_view permissionsFrom,
+                     ReplaceTarget target) override;
+  std::unique_ptr<HostFile> createScratchFile() override;
 
   /// The name a replacement of `dosPath` is written under: its extension becomes "$$$".
   static std::string temporaryPathFor(std::string_view dosPath);
@@ -148,7 +151,10 @@ class FakeHost : public Host {
   std::deque<std::string> notices;      // what nextNotice hands out, oldest first
   std::string settingsProblem;          // checkSettings raises it when not empty
   std::set<std::string> unreplaceable;  // targets whose replacement the host refuses
-  bool boardLockedElsewhere = false;    // every tryLock finds the lock taken
+  // Files a new replacement would give other permissions: never left alone.
+  std::set<std::string> otherPermissions;
+  std::map<std::string, std::string> scratchFiles;  // by name; gone once closed
+  bool boardLockedElsewhere = false;                // every tryLock finds the lock taken
 
   long operations = 0;                    // host operations so far
   std::vector<std::string> operationLog;  // the name of each, in order

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 namespace kelvato {
 
@@ -106,7 +107,31 @@ void giveAttributes(int fd, const std::string& modelPath, std::vector<std::strin
   }
 }
 
+/// The copied attributes of the file at `path`, by name, with their values.
+std::vector<std::pair<std::string, std::optional<std::string>>> copiedAttributes(
+    const std::string& path) {
+  const char* file = path.c_str();
+  std::vector<std::string> names = attributeNames(
+      [&](char* buffer, std::size_t size) { return llistxattr(file, buffer, size); });
+  std::sort(names.begin(), names.end());
+  std::vector<std::pair<std::string, std::optional<std::string>>> attributes;
+  for (std::string& name : names) {
+    std::optional<std::string> value = attributeValue([&](char* buffer, std::size_t size) {
+      return lgetxattr(file, name.c_str(), buffer, size);
+    });
+    attributes.emplace_back(std::move(name), std::move(value));
+  }
+  return attributes;
+}
+
 }  // namespace
+
+bool hasMetadataOf(const std::string& path, const struct stat& info, const std::string& modelPath,
+                   const struct stat& model) {
+  return info.st_uid == model.st_uid && info.st_gid == model.st_gid &&
+         (info.st_mode & 07777) == (model.st_mode & 07777) &&
+         copiedAttributes(path) == copiedAttributes(modelPath);
+}
 
 std::vector<std::string> giveMetadata(int fd, const FileNames& names, const std::string& modelPath,
                                       const struct stat& model) {

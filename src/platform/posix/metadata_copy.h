@@ -20,4 +20,10 @@ namespace kelvato {
 std::vector<std::string> giveMetadata(int fd, const FileNames& names, const std::string& modelPath,
                                       const struct stat& model);
 
+/// Whether the file at `path` (whose status is `info`) has all of that
+/// already: the model's owner, group, permission bits and copied
+/// attributes, and no copied attribute the model has not.
+bool hasMetadataOf(const std::string& path, const struct stat& info, const std::string& modelPath,
+                   const struct stat& model);
+
 }  // namespace kelvato

@@ -1,5 +1,7 @@
 #include "platform/posix/posix_file.h"
 
+#include <cstdlib>
+
 #include "platform/posix/link_rule.h"
 #include "platform/posix/open_file.h"
 
@@ -43,7 +45,27 @@ WriteOpen openForWriting(const std::string& hostPath) {
   return {fd, true};
 }
 
+/// Where files without a name are made: the user's choice, else /tmp.
+std::string scratchDirectory() {
+  const char* chosen = std::getenv("TMPDIR");
+  return chosen != nullptr && *chosen != '\0' ? chosen : "/tmp";
+}
+
 }  // namespace
+
+std::unique_ptr<HostFile> createPosixScratchFile() {
+  const std::string directory = scratchDirectory();
+  const FileNames names{"", directory, "a scratch file in"};
+  int fd = openRetryingEintr(directory, O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without unnamed files: a private name, gone at once.
+    std::string path = directory + "/.kelvato-scratch-XXXXXX";
+    fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(path.c_str());
+  }
+  if (fd < 0) raiseErrno(names, "create", errno);
+  return std::make_unique<PosixFile>(fd, names, false);
+}
 
 std::unique_ptr<HostFile> openPosixFileForReading(const FileNames& names) {
   const std::string path = resolveTrustedLinks(names, LastLink::kFollow);

@@ -18,4 +18,8 @@ std::unique_ptr<HostFile> openPosixFileForReading(const FileNames& names);
 /// a regular file is refused before it is touched; links as for reading.
 std::unique_ptr<HostFile> createPosixFileForWriting(const FileNames& names);
 
+/// Creates a file without a name for reading and writing in $TMPDIR (else
+/// /tmp), private to the runner; it is gone once closed.
+std::unique_ptr<HostFile> createPosixScratchFile();
+
 }  // namespace kelvato

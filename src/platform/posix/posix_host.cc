@@ -22,6 +22,7 @@
 #include "platform/posix/descriptor_io.h"
 #include "platform/posix/descriptor_sink.h"
 #include "platform/posix/directory_lookups.h"
+#include "platform/posix/leave_alone.h"
 #include "platform/posix/pc_speaker.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file.h"
@@ -125,6 +126,13 @@ class PosixHost : public Host {
   }
 
   std::string nextNotice() override { return notices_.next(); }
+
+  bool mayLeaveAlone(std::string_view dosPath, std::string_view permissionsFrom,
+                     ReplaceTarget target) override {
+    return posixMayLeaveAlone(names(dosPath), names(permissionsFrom), target);
+  }
+
+  std::unique_ptr<HostFile> createScratchFile() override { return createPosixScratchFile(); }
 
   std::string environment(std::string_view name) override {
     // A name getenv cannot be asked about exactly is absent.

@@ -291,6 +291,9 @@ bool finishPosixInterruptedRewrite(const FileNames& names) {
   } catch (const Failure&) {
     return false;  // the list's own open says why
   }
+  // A list that comes out the same is never replaced, so what a run killed
+  // while writing it left is removed here.
+  removeLeftoverTemporaries(resolved);
   const std::string ready = siblingPath(resolved, readyNameFor(baseName(resolved)));
   struct stat mark {};
   struct stat list {};

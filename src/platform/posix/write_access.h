@@ -11,4 +11,7 @@ namespace kelvato {
 /// what writing it would not be allowed to.
 int writeRefusal(const std::string& hostPath);
 
+/// The same for `mode` (R_OK, W_OK, X_OK, or'ed) on a file or directory.
+int accessRefusal(const std::string& hostPath, int mode);
+
 }  // namespace kelvato

@@ -184,4 +184,26 @@ std::unique_ptr<HostFile> createWin32FileForWriting(const FileNames& names) {
   return std::make_unique<Win32File>(std::move(file), names);
 }
 
+std::unique_ptr<HostFile> createWin32ScratchFile() {
+  wchar_t directory[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
+  const FileNames folder{"", std::wstring(directory, length), "a scratch file in"};
+  if (length == 0 || length > MAX_PATH) raiseFileError(folder, "find", GetLastError());
+  wchar_t path[MAX_PATH + 1];
+  if (GetTempFileNameW(directory, L"kvt", 0, path) == 0) {
+    raiseFileError(folder, "create", GetLastError());
+  }
+  // Nobody else may open it, and Windows removes it once its last handle
+  // is closed, however the program ends.
+  UniqueHandle file(CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (!file.valid()) {
+    const DWORD error = GetLastError();
+    DeleteFileW(path);
+    raiseFileError(folder, "create", error);
+  }
+  return std::make_unique<Win32File>(std::move(file),
+                                     FileNames{"", std::wstring(path), "a scratch file"});
+}
+
 }  // namespace kelvato

@@ -17,6 +17,10 @@ std::unique_ptr<HostFile> openWin32FileForReading(const FileNames& names);
 /// when present. A directory or a device is refused before it is touched.
 std::unique_ptr<HostFile> createWin32FileForWriting(const FileNames& names);
 
+/// Creates a file for reading and writing in the user's temporary folder,
+/// open to nobody else and removed once closed.
+std::unique_ptr<HostFile> createWin32ScratchFile();
+
 /// The open file over `handle`, which it owns; `Base` is HostFile or
 /// ReplacementFile.
 template <class Base>

@@ -110,6 +110,13 @@ class Win32Host : public Host {
 
   std::string nextNotice() override { return notices_.next(); }
 
+  bool mayLeaveAlone(std::string_view, std::string_view, ReplaceTarget) override {
+    // Every list and backup is written anew.
+    return false;
+  }
+
+  std::unique_ptr<HostFile> createScratchFile() override { return createWin32ScratchFile(); }
+
   std::string environment(std::string_view name) override {
     // A name Windows cannot be asked about exactly is absent.
     if (name.empty() || name.find_first_of(std::string_view("=\0", 2)) != std::string_view::npos) {
