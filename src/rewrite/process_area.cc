@@ -1,5 +1,6 @@
 #include "rewrite/process_area.h"
 
+#include <optional>
 #include <string>
 
 #include "base/failure.h"
@@ -16,6 +17,10 @@ namespace kelvato {
 
 namespace {
 
+// Longer than any header can be: a list whose lines before its first entry
+// take more is not kept for comparing.
+constexpr std::size_t kPreambleLimit = 4096;
+
 /// Copies the list into the backup, counting its entries.
 class CountPass final : public LineVisitor {
  public:
@@ -30,6 +35,12 @@ class CountPass final : public LineVisitor {
       // The sum is formed in double and rounded once to single precision.
       counts_.areaBytes =
           static_cast<float>(static_cast<double>(counts_.areaBytes) + sizeValue(line));
+    } else if (!found && preamble) {
+      if (preamble->size() + line.size() + 2 > kPreambleLimit) {
+        preamble.reset();
+      } else {
+        preamble->append(line).append("\r\n");
+      }
     }
     return true;
   }
@@ -38,6 +49,8 @@ class CountPass final : public LineVisitor {
 
   bool found = false;  // the list holds a file entry line
   LfEndingsCheck lfEndings;
+  // The lines before the first entry, each with CR LF; none once too long.
+  std::optional<std::string> preamble = std::string();
 
  private:
   TextOutput& backup_;
@@ -72,18 +85,43 @@ std::array<std::string, kHeaderLines> headerFor(std::string_view commandTitle, f
   return headerBlockLines(commandTitle, areaNumber, name, counts.areaFiles, counts.areaBytes);
 }
 
+/// What backing a list up found out.
+struct BackedUp {
+  bool found = false;  // the list holds an entry
+  /// When the backup already held the list's bytes exactly and the list
+  /// is as it was when counting began: the lines before its first entry,
+  /// each with CR LF. The new list then differs from the list only there.
+  std::optional<std::string> unchangedListPreamble;
+};
+
 /// Writes the backup as a replacement, so a link at its name is replaced
-/// rather than written through; false when the list holds no entry.
-bool backUp(Host& host, TextInput& list, const FileListPaths& paths, AreaReport& report) {
+/// rather than written through.
+BackedUp backUp(Host& host, TextInput& list, const FileListPaths& paths, const FileStamp& stamp,
+                AreaReport& report) {
   ReplacementOutput backup(host, paths.backup, paths.list, ReplaceTarget::kBackup);
   CountPass pass(backup, report.counts);
   copyLines(host, list, pass);
   if (pass.lfEndings.lfAlone()) report.notices.emplace_back(kLfEndingsNote);
+  const bool listAsCounted = list.exact() && list.stamp() == stamp;
   list.close();
   if (backup.commit(nullptr) != ReplaceOutcome::kReplaced) {
     raiseFailure(FailureKind::kIo, paths.backup + ": the backup could not be put in place");
   }
-  return pass.found;
+  BackedUp result{pass.found, std::nullopt};
+  if (backup.leftAlone() && listAsCounted) result.unchangedListPreamble = std::move(pass.preamble);
+  return result;
+}
+
+/// Whether the list, unchanged and its own backup, already begins with
+/// `header` where its entries begin, so that its new content would be its
+/// very bytes; only where it could have been replaced.
+bool alreadyHasHeader(Host& host, const FileListPaths& paths, const BackedUp& backedUp,
+                      const std::array<std::string, kHeaderLines>& header) {
+  if (!backedUp.unchangedListPreamble) return false;
+  std::string headerBytes;
+  for (const std::string& line : header) headerBytes.append(line).append("\r\n");
+  return headerBytes == *backedUp.unchangedListPreamble &&
+         host.mayLeaveAlone(paths.list, paths.list, ReplaceTarget::kList);
 }
 
 std::string changedNotice(const FileListPaths& paths) {
@@ -129,15 +167,21 @@ void processArea(Host& host, Console& console, const AreaRecord& record, float a
   report.stage = AreaStage::kBackingUp;
   // Taken before the first byte is read: any write from here on shows.
   const FileStamp stamp = list.stamp();
-  if (!backUp(host, list, paths, report)) {
+  const BackedUp backedUp = backUp(host, list, paths, stamp, report);
+  if (!backedUp.found) {
     report.stage = AreaStage::kDone;
     return;
   }
   ProgressLine(console, areaNumber, record.name, report.counts.areaFiles, report.counts.areaBytes,
                paths.display ? std::string_view(paths.list) : std::string_view());
   report.stage = AreaStage::kRewriting;
-  rewriteList(host, paths, stamp, headerFor(commandTitle, areaNumber, record.name, report.counts),
-              report);
+  const std::array<std::string, kHeaderLines> header =
+      headerFor(commandTitle, areaNumber, record.name, report.counts);
+  // The usual night: nothing changed, and the list is neither read nor
+  // written again.
+  if (!alreadyHasHeader(host, paths, backedUp, header)) {
+    rewriteList(host, paths, stamp, header, report);
+  }
   report.stage = AreaStage::kDone;
 }
 

@@ -19,6 +19,7 @@ bool TextInput::atEnd() {
   if (!pendingLf_ && next_ < end_ && buffer_[next_] != kCtrlZ) return false;
   takeEndingLf();
   ended_ = !byteAtHand() || buffer_[next_] == kCtrlZ;
+  if (ended_ && next_ < end_) exact_ = false;  // a Ctrl-Z ends it
   return ended_;
 }
 
@@ -48,13 +49,16 @@ std::string_view TextInput::readLine() {
       // Dropped; it still stands between its neighbours, so a CR after
       // LF NUL ends the line, and an LF after CR NUL is text.
       afterTextLf = false;
+      exact_ = false;
       continue;
     }
     if (byte == kCr && !afterTextLf) {
       // The LF of CR LF is taken at once when it is at hand; past the
       // buffer's end it is looked for when reading goes on.
       if (next_ < end_) {
-        next_ += buffer_[next_] == kLf;
+        const bool lf = buffer_[next_] == kLf;
+        next_ += lf;
+        exact_ = exact_ && lf;
       } else {
         pendingLf_ = true;
       }
@@ -63,7 +67,9 @@ std::string_view TextInput::readLine() {
     line += byte;
     afterTextLf = byte == kLf;
   }
+  // The file or a Ctrl-Z ended the line before its ending.
   ended_ = true;
+  exact_ = false;
   return line;
 }
 
@@ -108,7 +114,11 @@ bool TextInput::byteAtHand() { return next_ < end_ || fill(); }
 void TextInput::takeEndingLf() {
   if (!pendingLf_) return;
   pendingLf_ = false;
-  if (byteAtHand() && buffer_[next_] == kLf) ++next_;
+  if (byteAtHand() && buffer_[next_] == kLf) {
+    ++next_;
+  } else {
+    exact_ = false;
+  }
 }
 
 }  // namespace kelvato

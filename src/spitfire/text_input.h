@@ -46,6 +46,11 @@ class TextInput {
   /// The stamp of the open file now.
   FileStamp stamp() { return file_->stamp(); }
 
+  /// Whether the bytes taken so far are exactly the lines read, each with
+  /// CR LF after it: no NUL, Ctrl-Z, CR without its LF or last line without
+  /// its ending was met. Writing the lines out so gives the file back.
+  bool exact() const { return exact_; }
+
   /// Closes the file; raises Failure when closing fails.
   void close();
 
@@ -68,6 +73,7 @@ class TextInput {
   bool physicalEnd_ = false;  // the host has reported the end of the file
   bool pendingLf_ = false;    // the last line ended in CR; an LF may follow
   bool ended_ = false;
+  bool exact_ = true;
   std::string line_;  // a line that is not plain, or not wholly in the buffer
 };
 

@@ -27,8 +27,16 @@ class TextInputTest : public ::testing::Test {
     TextInput input(host, kPath);
     std::vector<std::string> lines;
     while (!input.atEnd()) lines.emplace_back(input.readLine());
+    exact = input.exact();
     input.close();
     return lines;
+  }
+
+  /// Whether the lines, each with CR LF, are the bytes again.
+  static bool linesAreTheBytes(const std::vector<std::string>& lines, const std::string& bytes) {
+    std::string written;
+    for (const std::string& line : lines) written += line + "\r\n";
+    return written == bytes;
   }
 
   long hostReads() const {
@@ -36,6 +44,7 @@ class TextInputTest : public ::testing::Test {
   }
 
   support::FakeHost host;
+  bool exact = false;  // what the last readAll's input said of itself
 };
 
 struct SplitCase {
@@ -95,7 +104,9 @@ TEST_F(TextInputTest, AgreesWithTheByteByByteSplitter) {
       bytes += pick < 4 ? "\r\n"s : std::string(1, alphabet[pick % alphabet.size()]);
       if (random() % 150 == 0) bytes += '\x1A';
     }
-    EXPECT_EQ(readAll(bytes), support::referenceLines(bytes)) << round;
+    const std::vector<std::string> lines = readAll(bytes);
+    EXPECT_EQ(lines, support::referenceLines(bytes)) << round;
+    EXPECT_EQ(exact, linesAreTheBytes(lines, bytes)) << round;
   }
 }
 
@@ -107,10 +118,14 @@ TEST_F(TextInputTest, AgreesWithTheByteByByteSplitterAcrossTheBufferEdge) {
     for (char first : edgeBytes) {
       for (char second : edgeBytes) {
         for (char third : edgeBytes) {
-          const std::string bytes =
-              std::string(before, 'x') + first + second + third + "tail\r\n\nend\r";
-          EXPECT_EQ(readAll(bytes), support::referenceLines(bytes))
-              << before << " " << int{first} << " " << int{second} << " " << int{third};
+          for (const char* tail : {"tail\r\n\nend\r", "\r\n"}) {
+            const std::string bytes = std::string(before, 'x') + first + second + third + tail;
+            const std::vector<std::string> lines = readAll(bytes);
+            EXPECT_EQ(lines, support::referenceLines(bytes))
+                << before << " " << int{first} << " " << int{second} << " " << int{third};
+            EXPECT_EQ(exact, linesAreTheBytes(lines, bytes))
+                << before << " " << int{first} << " " << int{second} << " " << int{third};
+          }
         }
       }
     }
