@@ -3,10 +3,13 @@
 // The run must end with a known status and close every file; every list
 // must be whole (as it was, or rewritten by the line rules as some prefix
 // of the run's areas would have left it) and no temporary may be left.
+// The runs after it leave the same bytes whether they leave alone what
+// would not change or write everything anew.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/failure.h"
@@ -93,6 +96,20 @@ std::map<std::string, std::vector<std::string>> wholeStates(const std::vector<Li
   return states;
 }
 
+using Files = std::map<std::string, std::string>;
+
+/// Another run over `files`: its status and the files it leaves. Writing
+/// everything anew (no file left alone, as a run always used to) or as a
+/// run goes.
+std::pair<int, Files> runAgain(const Files& files, bool writeEverything) {
+  kelvato::support::FakeHost host;
+  host.commandLine = kCommandLine;
+  host.files = files;
+  host.leavesNothingAlone = writeEverything;
+  const int status = kelvato::runProgram(host, "kelvato2");
+  return {status, host.files};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -122,6 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const auto& [path, content] : host.files) {
     if (path.ends_with(".$$$")) __builtin_trap();
+  }
+  // The second run and the third, when the board has settled: leaving
+  // alone what would not change changes no byte and no status.
+  Files files = host.files;
+  for (int run = 2; run <= 3; ++run) {
+    const auto asItGoes = runAgain(files, false);
+    if (asItGoes != runAgain(files, true)) __builtin_trap();
+    files = asItGoes.second;
   }
   return 0;
 }

@@ -87,11 +87,7 @@ TEST_P(SteadyState, LeavesAloneWhatWouldNotChangeAndWritesTheSameBytes) {
     host->env["SFPATH"] = "C:\\SF";
     for (const Area& area : c.areas) host->files[area.listPath] = area.list;
   }
-  for (const Area& area : c.areas) {
-    rewriting.otherPermissions.insert(area.listPath);
-    rewriting.otherPermissions.insert(
-        std::string(area.record.flag == 1 ? kDisplayBackup : kBackup));
-  }
+  rewriting.leavesNothingAlone = true;
 
   // The first run puts the headers in, the second finds the board settled,
   // the third comes after the case's change.

@@ -299,7 +299,7 @@ bool FakeHost::mayLeaveAlone(std::string_view dosPath, std::string_view, Replace
   operation("mayLeaveAlone", dosPath);
   const std::string path(dosPath);
   // An unopenable temporary stands for a directory the runner may not write.
-  return files.count(path) && !unopenable.count(path) &&
+  return !leavesNothingAlone && files.count(path) && !unopenable.count(path) &&
          !unopenable.count(temporaryPathFor(path)) && !otherPermissions.count(path);
 }
 
