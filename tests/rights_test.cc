@@ -324,6 +324,58 @@ INSTANTIATE_TEST_SUITE_P(
                        kPrograms),
     rowAndProgram<FixedNames>);
 
+struct PlantedMarks {
+  const char* name;
+  std::optional<uid_t> runner;  // else root
+  uid_t planter;
+};
+void PrintTo(const PlantedMarks& row, std::ostream* out) { *out << row.name; }
+
+using PlantedReadyMarks = RightsTable<PlantedMarks>;
+
+// Another user plants ready marks beside a list in a sticky directory: one
+// at the name marks once had, one of today's pattern with a run that is
+// gone. Neither is used, removed or in the way: the list, which has a
+// second name and so goes in place, is rewritten from its own entries.
+TEST_P(PlantedReadyMarks, AreNeverUsedNorRemovedAndBlockNothing) {
+  const uid_t runner = row().runner.value_or(kRoot);
+  board.write("FILES/SFFILES.BBS", kList);
+  own("FILES", kRoot, kRoot, 01777);
+  own("FILES/SFFILES.BBS", runner, runner, 0644);
+  ASSERT_EQ(link(path("FILES/SFFILES.BBS").c_str(), path("FILES/OTHER.BBS").c_str()), 0);
+  const std::vector<std::string> planted = {".SFFILES.BBS.kelvato-ready",
+                                            ".SFFILES.BBS.kelvato-ready-999999-0123abcd"};
+  for (const std::string& name : planted) {
+    const std::string at = path("FILES/" + name);
+    ASSERT_EQ(support::runAs(row().planter, row().planter,
+                             [&] {
+                               std::ofstream(at, std::ios::binary) << "planted";
+                               return chmod(at.c_str(), 0644) == 0 ? 0 : 1;
+                             }),
+              0)
+        << name;
+  }
+  StartedProgram run(program(), options(row().runner));
+  EXPECT_EQ(run.wait(), 0) << run.errors();
+  EXPECT_EQ(run.errors(), line("the new list C:\\FILES\\sffiles.bbs (" + path("FILES/SFFILES.BBS") +
+                               "): written in place: it has other hard links"));
+  EXPECT_TRUE(isRewritten(board.read("FILES/SFFILES.BBS")));
+  EXPECT_EQ(board.read("FILES/OTHER.BBS"), board.read("FILES/SFFILES.BBS"));
+  EXPECT_EQ(board.read("FILES/sffiles.bak"), kList);
+  for (const std::string& name : planted) {
+    EXPECT_EQ(board.read("FILES/" + name), "planted") << name;
+    EXPECT_EQ(statOf("FILES/" + name).st_uid, row().planter) << name;
+  }
+  EXPECT_EQ(temporaries("FILES"), planted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runners, PlantedReadyMarks,
+    ::testing::Combine(::testing::Values(PlantedMarks{"Root", std::nullopt, kOrdinaryUser},
+                                         PlantedMarks{"AnOrdinaryUser", kOrdinaryUser, kThirdUser}),
+                       kPrograms),
+    rowAndProgram<PlantedMarks>);
+
 // --- Every reason names the system's reason -------------------------------
 
 // A stale backup of root's in a sticky directory: an ordinary user may
