@@ -23,8 +23,8 @@ bool isProcessGone(std::int64_t pid) {
   return pid != getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-/// The owner of the file at `path` other than the runner whose temporaries
-/// beside it may be a killed run's: a root run gives them that owner.
+/// The owner of the regular file at `path`: a root run gives the
+/// temporaries beside it that owner, so a killed one's may be theirs.
 std::optional<uid_t> givenOwnerAt(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
