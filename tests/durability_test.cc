@@ -72,7 +72,9 @@ std::vector<Call> readTrace(const std::string& log) {
 bool isTemporary(const std::string& path) {
   return fs::path(path).filename().string().find(".kelvato-") != std::string::npos;
 }
-bool isReady(const std::string& path) { return path.ends_with(".kelvato-ready"); }
+bool isReady(const std::string& path) {
+  return fs::path(path).filename().string().find(".kelvato-ready-") != std::string::npos;
+}
 std::string directoryOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 
 /// The index of the first call at or after `from` (before `to`) that is
@@ -124,14 +126,17 @@ int checkRenames(const std::vector<Call>& calls) {
 /// the mark's directory flushed, then the list emptied, written, flushed,
 /// and only then the mark removed and its removal flushed.
 void checkInPlace(const std::vector<Call>& calls, const std::string& list) {
-  const std::string ready =
-      (fs::path(list).parent_path() / ("." + fs::path(list).filename().string() + ".kelvato-ready"))
-          .string();
+  const std::string readyPrefix = (fs::path(list).parent_path() /
+                                   ("." + fs::path(list).filename().string() + ".kelvato-ready-"))
+                                      .string();
+  std::string ready;
   long marked = -1;
   for (long i = 0; i < static_cast<long>(calls.size()) && marked < 0; ++i) {
     const Call& c = calls[static_cast<std::size_t>(i)];
-    if ((isRename(c) || c.name == "link" || c.name == "linkat") && c.paths.back() == ready) {
+    if ((isRename(c) || c.name == "link" || c.name == "linkat") && !c.paths.empty() &&
+        c.paths.back().starts_with(readyPrefix)) {
       marked = i;
+      ready = c.paths.back();
       EXPECT_GE(findLast(calls, "fsync", c.paths[c.paths.size() == 2 ? 0 : 1], i), 0)
           << "marked ready unflushed";
     }
@@ -221,10 +226,14 @@ TEST_F(DurabilityTest, ARefusedRenameGoesInPlaceInItsDurableOrder) {
   fs::remove(log_);
 }
 
-/// Waits (polling, not timing anything) until `path` exists.
-void awaitFile(const fs::path& path, StartedProgram& run) {
-  while (!fs::exists(path) && run.running())
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+/// The names in `directory` that begin with `prefix`.
+std::vector<std::string> namesStarting(const fs::path& directory, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix)) found.push_back(name);
+  }
+  return found;
 }
 
 /// Changes 20 bytes of the list in place and sets its date back, as a DOS
@@ -247,33 +256,26 @@ TEST_F(DurabilityTest, AListChangedUnderTheRunIsLeftOnBothPaths) {
   struct Case {
     const char* path;
     std::vector<std::string> inject;
-    std::string awaited;  // what exists while the run is held
+    std::string awaited;  // how a name begins that exists while the run is held
   };
-  const std::string temporaryPrefix = ".SFFILES.BBS.kelvato-";
+  const std::string readyPrefix = ".SFFILES.BBS.kelvato-ready-";
   const std::vector<Case> cases = {
       // Held at the list's temporary's flush.
-      {"rename", {"inject=fsync:delay_enter=1500000:when=3"}, ""},
+      {"rename", {"inject=fsync:delay_enter=1500000:when=3"}, ".SFFILES.BBS.kelvato-"},
       // Held at the flush of the ready mark's directory.
       {"in place",
        {"inject=rename:error=EPERM:when=2", "inject=fsync:delay_enter=1500000:when=4"},
-       ".SFFILES.BBS.kelvato-ready"},
+       readyPrefix},
   };
+  const fs::path files = board_.root() / "FILES";
   for (const Case& c : cases) {
     freshStart();
     StartedProgram run = start(c.inject);
-    if (c.awaited.empty()) {
-      // The list's temporary, which appears after the backup's rename.
-      bool seen = false;
-      while (!seen && run.running()) {
-        for (const auto& entry : fs::directory_iterator(board_.root() / "FILES")) {
-          const std::string name = entry.path().filename().string();
-          seen = seen || (name.rfind(temporaryPrefix, 0) == 0 &&
-                          fs::exists(board_.root() / "FILES/sffiles.bak"));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-    } else {
-      awaitFile(board_.root() / "FILES" / c.awaited, run);
+    // Polling, not timing anything; the list's temporary appears after the
+    // backup's rename.
+    while (run.running() &&
+           (namesStarting(files, c.awaited).empty() || !fs::exists(files / "sffiles.bak"))) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     editKeepingTheDate(list());
     const std::string edited = board_.read("FILES/SFFILES.BBS");
@@ -282,7 +284,7 @@ TEST_F(DurabilityTest, AListChangedUnderTheRunIsLeftOnBothPaths) {
     EXPECT_NE(run.errors().find("changed while it was processed; left as it now is"),
               std::string::npos)
         << c.path << ": " << run.errors();
-    EXPECT_FALSE(fs::exists(board_.root() / "FILES/.SFFILES.BBS.kelvato-ready")) << c.path;
+    EXPECT_EQ(namesStarting(files, readyPrefix), std::vector<std::string>()) << c.path;
   }
   fs::remove(log_);
 }

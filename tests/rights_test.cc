@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -191,9 +193,10 @@ TEST_P(UnwritableList, IsRefusedWithTheCriticalScreenAndKept) {
   EXPECT_EQ(run.wait(), 3) << run.errors();
   EXPECT_TRUE(contains(run.output(), kCriticalScreen)) << run.output();
   // Root's list also has a backup of the runner's, which says so first.
-  EXPECT_TRUE(run.errors().ends_with(
-      line("C:\\FILES\\sffiles.bbs (" + path("FILES/SFFILES.BBS") + "): write: Permission denied") +
-      stopped()))
+  EXPECT_TRUE(
+      run.errors().ends_with(line("the new list C:\\FILES\\sffiles.bbs (" +
+                                  path("FILES/SFFILES.BBS") + "): write: Permission denied") +
+                             stopped()))
       << run.errors();
   EXPECT_EQ(board.read("FILES/SFFILES.BBS"), kList);
   const struct stat after = statOf("FILES/SFFILES.BBS");
@@ -324,6 +327,58 @@ INSTANTIATE_TEST_SUITE_P(
                        kPrograms),
     rowAndProgram<FixedNames>);
 
+struct PlantedMarks {
+  const char* name;
+  std::optional<uid_t> runner;  // else root
+  uid_t planter;
+};
+void PrintTo(const PlantedMarks& row, std::ostream* out) { *out << row.name; }
+
+using PlantedReadyMarks = RightsTable<PlantedMarks>;
+
+// Another user plants ready marks beside a list in a sticky directory: one
+// at the name marks once had, one of today's pattern with a run that is
+// gone. Neither is used, removed or in the way: the list, which has a
+// second name and so goes in place, is rewritten from its own entries.
+TEST_P(PlantedReadyMarks, AreNeverUsedNorRemovedAndBlockNothing) {
+  const uid_t runner = row().runner.value_or(kRoot);
+  board.write("FILES/SFFILES.BBS", kList);
+  own("FILES", kRoot, kRoot, 01777);
+  own("FILES/SFFILES.BBS", runner, runner, 0644);
+  ASSERT_EQ(link(path("FILES/SFFILES.BBS").c_str(), path("FILES/OTHER.BBS").c_str()), 0);
+  const std::vector<std::string> planted = {".SFFILES.BBS.kelvato-ready",
+                                            ".SFFILES.BBS.kelvato-ready-999999-0123abcd"};
+  for (const std::string& name : planted) {
+    const std::string at = path("FILES/" + name);
+    ASSERT_EQ(support::runAs(row().planter, row().planter,
+                             [&] {
+                               std::ofstream(at, std::ios::binary) << "planted";
+                               return chmod(at.c_str(), 0644) == 0 ? 0 : 1;
+                             }),
+              0)
+        << name;
+  }
+  StartedProgram run(program(), options(row().runner));
+  EXPECT_EQ(run.wait(), 0) << run.errors();
+  EXPECT_EQ(run.errors(), line("the new list C:\\FILES\\sffiles.bbs (" + path("FILES/SFFILES.BBS") +
+                               "): written in place: it has other hard links"));
+  EXPECT_TRUE(isRewritten(board.read("FILES/SFFILES.BBS")));
+  EXPECT_EQ(board.read("FILES/OTHER.BBS"), board.read("FILES/SFFILES.BBS"));
+  EXPECT_EQ(board.read("FILES/sffiles.bak"), kList);
+  for (const std::string& name : planted) {
+    EXPECT_EQ(board.read("FILES/" + name), "planted") << name;
+    EXPECT_EQ(statOf("FILES/" + name).st_uid, row().planter) << name;
+  }
+  EXPECT_EQ(temporaries("FILES"), planted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runners, PlantedReadyMarks,
+    ::testing::Combine(::testing::Values(PlantedMarks{"Root", std::nullopt, kOrdinaryUser},
+                                         PlantedMarks{"AnOrdinaryUser", kOrdinaryUser, kThirdUser}),
+                       kPrograms),
+    rowAndProgram<PlantedMarks>);
+
 // --- Every reason names the system's reason -------------------------------
 
 // A stale backup of root's in a sticky directory: an ordinary user may
@@ -339,7 +394,7 @@ TEST_P(RightsTest, AStaleBackupOfAnotherOwnerNamesTheSystemsReason) {
   EXPECT_TRUE(contains(run.output(), kCriticalScreen)) << run.output();
   // The kernel's own access check refuses the write (EACCES): the backup is
   // not taken to the rename, which would be refused for the sticky bit.
-  EXPECT_EQ(run.errors(), line("C:\\FILES\\sffiles.bak (" + path("FILES/sffiles.bak") +
+  EXPECT_EQ(run.errors(), line("the backup C:\\FILES\\sffiles.bak (" + path("FILES/sffiles.bak") +
                                "): write: Permission denied") +
                               stopped());
   EXPECT_EQ(board.read("FILES/SFFILES.BBS"), kList);
@@ -608,6 +663,65 @@ bool ended(pid_t pid) {
   return !(in >> number >> name >> state) || state == "Z" || state == "X";
 }
 
+/// Adopts the orphans of this process's children while it lives, so a
+/// killed grandchild is reaped here, whatever process 1 does.
+class Adopting {
+ public:
+  Adopting() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+  ~Adopting() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+};
+
+/// Starts `program` under strace with fault injection `inject`, and once
+/// `held` holds, kills it (SIGKILL, as a crash or the OOM killer would) and
+/// reaps it: its process is gone.
+::testing::AssertionResult killedWhen(const std::string& program, StartOptions how,
+                                      const std::string& inject,
+                                      const std::function<bool()>& held) {
+  how.arguments = {"-f", "-qq", "-o", "/dev/null", "-e", inject, program};
+  how.environment["ASAN_OPTIONS"] = "detect_leaks=0";
+  const Adopting adopting;
+  StartedProgram traced("/usr/bin/strace", how);
+  while (traced.running() && !held()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!traced.running()) return ::testing::AssertionFailure() << "ended first: " << traced.errors();
+  const pid_t run = childOf(traced.pid());
+  if (kill(run, SIGKILL) != 0) return ::testing::AssertionFailure() << "not killed";
+  // strace itself would sit out the delay; once it is gone, the run is ours.
+  traced.signal(SIGKILL);
+  traced.wait();
+  while (waitpid(run, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  if (!ended(run)) return ::testing::AssertionFailure() << "still there";
+  return ::testing::AssertionSuccess();
+}
+
+// A root run gives a list's new content the list's owner before it is in
+// place. Killed right then, it leaves a temporary of that owner, which the
+// next root run knows for its own and removes.
+TEST_P(RightsTest, ARootRunsTemporaryGivenTheListsOwnerIsRemovedOnceItsRunIsGone) {
+  board.write("FILES/SFFILES.BBS", kList);
+  own("FILES/SFFILES.BBS", kThirdUser, kThirdUser, 0644);
+  const auto givenAway = [&] {
+    for (const std::string& name : temporaries("FILES")) {
+      struct stat info {};
+      if (name.starts_with(".SFFILES.BBS.") && lstat(path("FILES/" + name).c_str(), &info) == 0 &&
+          info.st_uid == kThirdUser && board.exists("FILES/sffiles.bak")) {
+        return true;
+      }
+    }
+    return false;
+  };
+  // The second rename is the list's; the first put the backup in place.
+  ASSERT_TRUE(
+      killedWhen(program(), options(), "inject=rename:delay_enter=60000000:when=2", givenAway));
+  ASSERT_EQ(temporaries("FILES").size(), 1u);
+  StartedProgram rerun(program(), options());
+  EXPECT_EQ(rerun.wait(), 0) << rerun.errors();
+  EXPECT_EQ(rerun.errors(), "");
+  EXPECT_TRUE(isRewritten(board.read("FILES/SFFILES.BBS")));
+  EXPECT_EQ(statOf("FILES/SFFILES.BBS").st_uid, kThirdUser);
+  EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
+}
+
 // A root run writes a list of another owner, which has a second name, in
 // place from its ready mark. Killed once the list is emptied (strace holds
 // the run right there), the next run finishes from the mark, and no backup
@@ -616,28 +730,18 @@ TEST_P(RightsTest, AKilledInPlaceRewriteOfAnotherOwnersListIsFinished) {
   board.write("FILES/SFFILES.BBS", kList);
   own("FILES/SFFILES.BBS", kThirdUser, kThirdUser, 0644);
   ASSERT_EQ(link(path("FILES/SFFILES.BBS").c_str(), path("FILES/OTHER.BBS").c_str()), 0);
-  const std::string mark = "FILES/.SFFILES.BBS.kelvato-ready";
+  const auto marks = [&] {
+    std::vector<std::string> found;
+    for (const std::string& name : temporaries("FILES")) {
+      if (name.starts_with(".SFFILES.BBS.kelvato-ready-")) found.push_back(name);
+    }
+    return found;
+  };
   const auto emptied = [&] {
     std::error_code missing;
-    return board.exists(mark) && fs::file_size(path("FILES/SFFILES.BBS"), missing) == 0;
+    return marks().size() == 1 && fs::file_size(path("FILES/SFFILES.BBS"), missing) == 0;
   };
-  {
-    StartOptions how = options();
-    how.arguments = {
-        "-f", "-qq", "-o", "/dev/null", "-e", "inject=ftruncate:delay_exit=60000000", program()};
-    how.environment["ASAN_OPTIONS"] = "detect_leaks=0";
-    StartedProgram traced("/usr/bin/strace", how);
-    while (traced.running() && !emptied()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(traced.running()) << traced.errors();
-    const pid_t run = childOf(traced.pid());
-    ASSERT_EQ(kill(run, SIGKILL), 0);
-    // strace itself would sit out the delay.
-    traced.signal(SIGKILL);
-    traced.wait();
-    while (!ended(run)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ASSERT_TRUE(killedWhen(program(), options(), "inject=ftruncate:delay_exit=60000000", emptied));
   ASSERT_EQ(board.read("FILES/OTHER.BBS"), "") << "killed with the list emptied";
   ASSERT_EQ(board.read("FILES/sffiles.bak"), kList);
   StartedProgram rerun(program(), options());
@@ -650,8 +754,7 @@ TEST_P(RightsTest, AKilledInPlaceRewriteOfAnotherOwnersListIsFinished) {
   EXPECT_EQ(board.read("FILES/OTHER.BBS"), list);
   EXPECT_EQ(board.read("FILES/sffiles.bak"), list) << "the backup of the finished list, whole";
   EXPECT_EQ(statOf("FILES/SFFILES.BBS").st_uid, kThirdUser);
-  EXPECT_FALSE(board.exists(mark));
-  EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
+  EXPECT_EQ(temporaries("FILES"), std::vector<std::string>()) << "the mark is gone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RightsTest, kPrograms, programName);

@@ -484,13 +484,14 @@ TEST_P(WindowsProgramTest, WhatAStoppedRunLeftIsFinishedAndOnlyItsOwnIsRemoved) 
   const std::string rewritten = slurp(reference.root() / "FILES" / "AREA002" / "SFFILES.BBS");
   const std::string ours = ".SFFILES.BBS.kelvato-999999-0123abcd";  // no run has that id
   const std::string anotherUsers = ".SFFILES.BBS.kelvato-999997-0123abcd";
+  const std::string mark = ".SFFILES.BBS.kelvato-ready-999996-0123abcd";
   const bool asRoot = geteuid() == 0;  // who may give a file to another user
   const DemoBoard linuxBoard(kSmallBoard);
   const DemoBoard windowsBoard(kSmallBoard);
   for (const DemoBoard* board : {&linuxBoard, &windowsBoard}) {
     const fs::path stopped = board->root() / "FILES" / "AREA002";
     std::ofstream(stopped / "SFFILES.BBS", std::ios::binary) << rewritten.substr(0, 100);
-    std::ofstream(stopped / ".SFFILES.BBS.kelvato-ready", std::ios::binary) << rewritten;
+    std::ofstream(stopped / mark, std::ios::binary) << rewritten;
     const fs::path area = board->root() / "FILES" / "AREA001";
     std::ofstream(area / "SFFILES.$$$") << "someone's";
     std::ofstream(area / ours) << "left by a run that is gone";
@@ -514,8 +515,7 @@ TEST_P(WindowsProgramTest, WhatAStoppedRunLeftIsFinishedAndOnlyItsOwnIsRemoved) 
   if (asRoot) {
     EXPECT_EQ(slurp(area / anotherUsers), "another user's");
   }
-  EXPECT_FALSE(
-      fs::exists(windowsBoard.root() / "FILES" / "AREA002" / ".SFFILES.BBS.kelvato-ready"));
+  EXPECT_FALSE(fs::exists(windowsBoard.root() / "FILES" / "AREA002" / mark));
 }
 
 // A second run while the first holds the board touches nothing and says so.

@@ -9,7 +9,7 @@ namespace kelvato {
 namespace {
 
 constexpr std::string_view kMarker = ".kelvato-";
-constexpr std::string_view kReady = "ready";
+constexpr std::string_view kReady = "ready-";
 constexpr std::size_t kSuffixDigits = 8;
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 
@@ -32,17 +32,22 @@ std::basic_string<Char> prefixFor(std::basic_string_view<Char> name) {
   return widened<Char>(".") + std::basic_string<Char>(name) + widened<Char>(kMarker);
 }
 
-template <class Char>
-std::basic_string<Char> temporaryName(std::basic_string_view<Char> name, std::int64_t processId) {
+/// "<pid>-<8 hex digits>", fresh.
+std::string uniquePart(std::int64_t processId) {
   std::string suffix(kSuffixDigits, '0');
   std::uint32_t bits = freshSuffix();
   for (std::size_t i = kSuffixDigits; i-- > 0; bits >>= 4) suffix[i] = kHexDigits[bits & 0xF];
-  return prefixFor(name) + widened<Char>(std::to_string(processId) + "-" + suffix);
+  return std::to_string(processId) + "-" + suffix;
 }
 
 template <class Char>
-std::basic_string<Char> readyName(std::basic_string_view<Char> name) {
-  return prefixFor(name) + widened<Char>(kReady);
+std::basic_string<Char> temporaryName(std::basic_string_view<Char> name, std::int64_t processId) {
+  return prefixFor(name) + widened<Char>(uniquePart(processId));
+}
+
+template <class Char>
+std::basic_string<Char> readyName(std::basic_string_view<Char> name, std::int64_t processId) {
+  return prefixFor(name) + widened<Char>(std::string(kReady) + uniquePart(processId));
 }
 
 /// The ASCII of `text`; nothing when it holds anything else.
@@ -85,6 +90,19 @@ std::optional<std::int64_t> temporaryOwner(std::basic_string_view<Char> entry,
   return rest ? processIdOf(*rest) : std::nullopt;
 }
 
+template <class Char>
+std::optional<std::basic_string<Char>> nameOfMark(std::basic_string_view<Char> entry) {
+  // The unique part holds no marker, so the last one ends the name.
+  const std::basic_string<Char> marker = widened<Char>(std::string(kMarker) + std::string(kReady));
+  const std::size_t at = entry.rfind(marker);
+  if (at == std::basic_string_view<Char>::npos || at < 2 || entry.front() != Char('.')) {
+    return std::nullopt;
+  }
+  const std::optional<std::string> rest = narrowed(entry.substr(at + marker.size()));
+  if (!rest || !processIdOf(*rest)) return std::nullopt;
+  return std::basic_string<Char>(entry.substr(1, at - 1));
+}
+
 }  // namespace
 
 std::string temporaryNameFor(std::string_view name, std::int64_t processId) {
@@ -94,8 +112,12 @@ std::wstring temporaryNameFor(std::wstring_view name, std::int64_t processId) {
   return temporaryName(name, processId);
 }
 
-std::string readyNameFor(std::string_view name) { return readyName(name); }
-std::wstring readyNameFor(std::wstring_view name) { return readyName(name); }
+std::string readyNameFor(std::string_view name, std::int64_t processId) {
+  return readyName(name, processId);
+}
+std::wstring readyNameFor(std::wstring_view name, std::int64_t processId) {
+  return readyName(name, processId);
+}
 
 std::optional<std::int64_t> temporaryOwnerOf(std::string_view entry, std::string_view name) {
   return temporaryOwner(entry, name);
@@ -103,5 +125,8 @@ std::optional<std::int64_t> temporaryOwnerOf(std::string_view entry, std::string
 std::optional<std::int64_t> temporaryOwnerOf(std::wstring_view entry, std::wstring_view name) {
   return temporaryOwner(entry, name);
 }
+
+std::optional<std::string> nameOfReadyMark(std::string_view entry) { return nameOfMark(entry); }
+std::optional<std::wstring> nameOfReadyMark(std::wstring_view entry) { return nameOfMark(entry); }
 
 }  // namespace kelvato

@@ -22,6 +22,7 @@ namespace {
 constexpr mode_t kPrivateMode = 0600;
 constexpr int kNameTries = 8;
 constexpr std::size_t kCopyBuffer = 64 * 1024;
+constexpr const char* kReadyRole = "the ready new list";
 
 const char* roleOf(ReplaceTarget target) {
   return target == ReplaceTarget::kList ? "the new list" : "the backup";
@@ -78,10 +79,6 @@ bool renameRefused(int error) {
   return error == EXDEV || error == EBUSY || error == EPERM || error == EROFS || error == EACCES;
 }
 
-bool isOurRegularFile(const struct stat& info) {
-  return S_ISREG(info.st_mode) && info.st_uid == geteuid() && info.st_nlink == 1;
-}
-
 /// A temporary beside the target that a commit renames over it, or that an
 /// in-place commit marks ready and copies into it.
 class PosixReplacement : public PosixFileOf<ReplacementFile> {
@@ -129,12 +126,8 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
         ::lchown(names_.host->c_str(), geteuid(), static_cast<gid_t>(-1)) != 0) {
       raiseErrno(names_, "chown", errno);
     }
-    const std::string ready = siblingPath(resolvedTarget_, readyNameFor(baseName(resolvedTarget_)));
-    const FileNames readyNames{target_.dos, ready, "the ready new list"};
-    if (int error = renameWithoutReplacing(*names_.host, ready)) {
-      raiseErrno(readyNames, "mark ready", error);
-    }
-    settled_ = true;
+    const std::string ready = markReady();
+    const FileNames readyNames{target_.dos, ready, kReadyRole};
     syncDirectoryOf(readyNames, ready);
     if (expected != nullptr && changedSince(*expected)) {
       removeOurs(readyNames, ready);
@@ -154,6 +147,22 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   }
 
  private:
+  /// Gives the temporary a fresh ready mark's name, never one that stands:
+  /// whatever happens next, the list or the mark is whole. Its path.
+  std::string markReady() {
+    for (int attempt = 0;; ++attempt) {
+      std::string ready = siblingPath(resolvedTarget_, readyNameFor(baseName(resolvedTarget_)));
+      const int error = renameWithoutReplacing(*names_.host, ready);
+      if (error == 0) {
+        settled_ = true;
+        return ready;
+      }
+      if (error != EEXIST || attempt == kNameTries) {
+        raiseErrno({target_.dos, ready, kReadyRole}, "mark ready", error);
+      }
+    }
+  }
+
   /// Whether the target is no longer what was counted: written meanwhile,
   /// or held open for writing by another program.
   bool changedSince(const FileStamp& expected) const {
@@ -250,7 +259,7 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(const FileNames& names,
   // A link at a backup's name is replaced, never written through, so only
   // a file there is the runner's to be allowed to write.
   if (exists && (list || S_ISREG(existing.st_mode))) {
-    if (int error = writeRefusal(resolved)) raiseErrno(names, "write", error);
+    if (int error = writeRefusal(resolved)) raiseErrno(role, "write", error);
   }
   std::optional<std::string> refusal;
   // A list with other hard links is rewritten in place, so every name keeps
@@ -293,15 +302,17 @@ bool finishPosixInterruptedRewrite(const FileNames& names) {
   }
   // A list that comes out the same is never replaced, so what a run killed
   // while writing it left is removed here.
-  removeLeftoverTemporaries(resolved);
-  const std::string ready = siblingPath(resolved, readyNameFor(baseName(resolved)));
-  struct stat mark {};
+  const std::vector<std::string> marks = removeLeftoverTemporaries(resolved);
+  if (marks.empty()) return false;
   struct stat list {};
-  if (::lstat(ready.c_str(), &mark) != 0 || !isOurRegularFile(mark)) return false;
   if (::lstat(resolved.c_str(), &list) != 0 || !S_ISREG(list.st_mode)) return false;
-  const FileNames readyNames{names.dos, ready, "the ready new list"};
-  writeOver({names.dos, resolved, ""}, resolved, readyNames, ready);
-  removeOurs(readyNames, ready);
+  const std::string& newest = marks.front();
+  const FileNames readyNames{names.dos, newest, kReadyRole};
+  writeOver({names.dos, resolved, ""}, resolved, readyNames, newest);
+  // Older marks go before the newest, so none outlives it to be taken for
+  // the list's content later.
+  for (std::size_t i = 1; i < marks.size(); ++i) removeRunnersReadyMark(marks[i]);
+  removeOurs(readyNames, newest);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -90,22 +91,34 @@ TEST_F(PosixReplacementTest, LeavesTheTargetAloneUntilCommittedUnderANameOfItsOw
   EXPECT_EQ(leftovers(), std::vector<std::string>());
 }
 
-// Only what the program made is ever removed: a file at the old fixed
-// name, another user's file and a live run's temporary all stay; a dead
-// run's temporary of the runner's goes.
+// Only what the program made is ever removed: a dead run's temporary of
+// the runner's goes, and so does one of the list's owner, whom a root run
+// gives its temporaries. A file at the old fixed name, another user's
+// file, a live run's temporary and one with a second name all stay.
 TEST_F(PosixReplacementTest, RemovesOnlyItsOwnLeftovers) {
+  constexpr uid_t kListOwner = 1234;
   scratch_.writeFile("LIST.BBS", "old");
+  ASSERT_EQ(chown((scratch_ / "LIST.BBS").c_str(), kListOwner, kListOwner), 0);
   scratch_.writeFile("LIST.$$$", "someone's");
   const std::string dead = ".LIST.BBS.kelvato-999999-0123abcd";  // above pid_max
-  const std::string live = ".LIST.BBS.kelvato-1-0123abcd";       // init never ends
+  const std::string listOwners = ".LIST.BBS.kelvato-999997-0123abcd";
+  const std::string live = ".LIST.BBS.kelvato-1-0123abcd";  // init never ends
   const std::string foreign = ".LIST.BBS.kelvato-999998-0123abcd";
-  for (const std::string& name : {dead, live, foreign}) scratch_.writeFile(name, "left");
+  const std::string linked = ".LIST.BBS.kelvato-999996-0123abcd";
+  for (const std::string& name : {dead, listOwners, live, foreign, linked}) {
+    scratch_.writeFile(name, "left");
+  }
+  ASSERT_EQ(chown((scratch_ / listOwners).c_str(), kListOwner, kListOwner), 0);
   ASSERT_EQ(chown((scratch_ / foreign).c_str(), kOrdinaryUser, kOrdinaryGroup), 0);
+  ASSERT_EQ(chown((scratch_ / linked).c_str(), kListOwner, kListOwner), 0);
+  ASSERT_EQ(link((scratch_ / linked).c_str(), (scratch_ / "ELSEWHERE").c_str()), 0);
   EXPECT_EQ(replace("LIST.BBS", "new"), ReplaceOutcome::kReplaced);
   EXPECT_EQ(scratch_.readFile("LIST.$$$"), "someone's");
   EXPECT_FALSE(scratch_.exists(dead));
+  EXPECT_FALSE(scratch_.exists(listOwners));
   EXPECT_TRUE(scratch_.exists(live));
   EXPECT_TRUE(scratch_.exists(foreign));
+  EXPECT_TRUE(scratch_.exists(linked));
 }
 
 TEST_F(PosixReplacementTest, KeepsModeOwnerGroupAclAndAttributes) {
@@ -153,10 +166,10 @@ TEST_F(PosixReplacementTest, ARunnerWhoMayNotWriteTheListMayNotReplaceIt) {
   ASSERT_EQ(chmod((scratch_ / "ROOTS.BBS").c_str(), 0644), 0);
   for (const char* list : {"MINE.BBS", "ROOTS.BBS"}) {
     const int status = support::runAs(kOrdinaryUser, kOrdinaryGroup, [&] {
-      const bool refused =
-          failsWith(FailureKind::kIo,
-                    std::string(list) + " (" + scratch_ / list + "): write: Permission denied",
-                    [&] { start(list, list, ReplaceTarget::kList); });
+      const bool refused = failsWith(FailureKind::kIo,
+                                     "the new list " + std::string(list) + " (" + scratch_ / list +
+                                         "): write: Permission denied",
+                                     [&] { start(list, list, ReplaceTarget::kList); });
       return refused ? 0 : 1;
     });
     EXPECT_EQ(status, 0) << list;
@@ -259,20 +272,34 @@ TEST_F(PosixReplacementTest, AListHeldOpenForWritingIsLeftAlone) {
 }
 
 // The in-place path marks its complete new content ready before the list
-// is touched; a run that finds such a mark finishes it first.
+// is touched; a run that finds such a mark of the runner's finishes it
+// first: the newest, when there are several, the others removed. Nobody
+// else's mark, nor one at the fixed name marks once had, is ever used or
+// removed.
 TEST_F(PosixReplacementTest, AReadyMarkOfTheRunnersIsFinishedAndNoOtherIs) {
+  const std::string older = ".SFFILES.BBS.kelvato-ready-999999-0123abcd";
+  const std::string newest = ".SFFILES.BBS.kelvato-ready-999998-0123abcd";
+  const std::string foreign = ".SFFILES.BBS.kelvato-ready-999997-0123abcd";
+  const std::string fixed = ".SFFILES.BBS.kelvato-ready";
   scratch_.writeFile("SFFILES.BBS", "cut sh");
-  scratch_.writeFile(readyNameFor("SFFILES.BBS"), "the whole new list");
+  scratch_.writeFile(older, "an older new list");
+  scratch_.writeFile(newest, "the whole new list");
+  scratch_.writeFile(foreign, "planted");
+  scratch_.writeFile(fixed, "planted");
+  const struct timespec before[2] = {{0, UTIME_OMIT}, {1'000'000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (scratch_ / older).c_str(), before, 0), 0);
+  const struct timespec after[2] = {{0, UTIME_OMIT}, {3'000'000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (scratch_ / foreign).c_str(), after, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, (scratch_ / fixed).c_str(), after, 0), 0);
+  ASSERT_EQ(chown((scratch_ / foreign).c_str(), kOrdinaryUser, 0), 0);
   EXPECT_TRUE(finishPosixInterruptedRewrite(names("SFFILES.BBS")));
   EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), "the whole new list");
-  EXPECT_FALSE(scratch_.exists(readyNameFor("SFFILES.BBS")));
-  EXPECT_FALSE(finishPosixInterruptedRewrite(names("SFFILES.BBS")));
-
-  scratch_.writeFile(readyNameFor("SFFILES.BBS"), "planted");
-  ASSERT_EQ(chown((scratch_ / readyNameFor("SFFILES.BBS")).c_str(), kOrdinaryUser, 0), 0);
+  std::vector<std::string> left = leftovers();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{fixed, foreign})) << "the runner's are gone";
   EXPECT_FALSE(finishPosixInterruptedRewrite(names("SFFILES.BBS")));
   EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), "the whole new list");
-  EXPECT_TRUE(scratch_.exists(readyNameFor("SFFILES.BBS"))) << "not ours to remove";
+  EXPECT_EQ(scratch_.readFile(foreign), "planted");
 }
 
 // Every failure names which file was being written and the system's reason.

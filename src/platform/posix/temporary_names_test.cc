@@ -13,6 +13,9 @@ TEST(PosixTemporaryNames, AreThisProcesssOwn) {
   EXPECT_EQ(made.rfind(".SFFILES.BBS.kelvato-" + std::to_string(getpid()) + "-", 0), 0u) << made;
   EXPECT_EQ(temporaryOwnerOf(made, "SFFILES.BBS"), getpid());
   EXPECT_NE(made, temporaryNameFor("SFFILES.BBS"));
+  const std::string mark = readyNameFor("SFFILES.BBS");
+  EXPECT_EQ(mark.rfind(".SFFILES.BBS.kelvato-ready-" + std::to_string(getpid()) + "-", 0), 0u);
+  EXPECT_NE(mark, readyNameFor("SFFILES.BBS"));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "platform/common/temporary_names.h"
 #include "platform/win32/file_information.h"
@@ -23,8 +26,28 @@ bool processIsGone(std::int64_t id) {
   return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
 }
 
-/// Removes the file at `path` when it is the runner's own, checked and
-/// removed through one handle, so nothing can be put in its place between.
+/// Whether `entry` is a ready mark's name for `name`, whose case the folder
+/// ignores.
+bool isReadyMarkFor(std::wstring_view entry, std::wstring_view name) {
+  const std::optional<std::wstring> marked = nameOfReadyMark(entry);
+  return marked &&
+         CompareStringOrdinal(marked->data(), static_cast<int>(marked->size()), name.data(),
+                              static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool isRunnersAt(const std::wstring& path) {
+  const UniqueHandle file(CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, kShareAll,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
+  return file.valid() && isRunnersOwnFile(file.get());
+}
+
+std::uint64_t ticksOf(const FILETIME& time) {
+  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+}  // namespace
+
 void removeWhenRunners(const std::wstring& path) {
   const UniqueHandle file(CreateFileW(path.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
                                       kShareAll, nullptr, OPEN_EXISTING,
@@ -35,23 +58,32 @@ void removeWhenRunners(const std::wstring& path) {
   SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-}  // namespace
-
-void removeLeftoverTemporaries(const std::wstring& path) {
+std::vector<std::wstring> removeLeftoverTemporaries(const std::wstring& path) {
   const std::wstring_view name = baseName(path);
   // A name with wildcards (which no Windows file has) matches no pattern.
-  if (name.find_first_of(L"*?<>\"") != std::wstring_view::npos) return;
+  if (name.find_first_of(L"*?<>\"") != std::wstring_view::npos) return {};
   const std::wstring pattern = siblingPath(path, L"." + std::wstring(name) + L".kelvato-*");
   WIN32_FIND_DATAW found{};
   const HANDLE search =
       FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return;
+  if (search == INVALID_HANDLE_VALUE) return {};
+  std::vector<std::pair<std::uint64_t, std::wstring>> marks;
   do {
+    const std::wstring entry = siblingPath(path, found.cFileName);
+    if (isReadyMarkFor(found.cFileName, name)) {
+      if (isRunnersAt(entry)) marks.emplace_back(ticksOf(found.ftLastWriteTime), entry);
+      continue;
+    }
     const std::optional<std::int64_t> process = temporaryOwnerOf(found.cFileName, name);
     if (!process || *process == GetCurrentProcessId() || !processIsGone(*process)) continue;
-    removeWhenRunners(siblingPath(path, found.cFileName));
+    removeWhenRunners(entry);
   } while (FindNextFileW(search, &found));
   FindClose(search);
+  std::stable_sort(marks.begin(), marks.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::wstring> paths;
+  for (auto& [time, mark] : marks) paths.push_back(std::move(mark));
+  return paths;
 }
 
 }  // namespace kelvato

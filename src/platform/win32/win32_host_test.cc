@@ -165,7 +165,7 @@ TEST(Win32HostTest, InPlaceRewritesAreToldAndFinished) {
                                     "): written in place: it has other hard links");
   EXPECT_EQ(host->nextNotice(), "");
   EXPECT_EQ(scratch.readFile(L"OTHER.BBS"), "new");
-  scratch.writeFile(L".SFFILES.BBS.kelvato-ready", "newer");
+  scratch.writeFile(L".SFFILES.BBS.kelvato-ready-999999-0123abcd", "newer");
   EXPECT_TRUE(host->finishInterruptedRewrite("Q:\\SFFILES.BBS"));
   EXPECT_EQ(scratch.readFile(L"OTHER.BBS"), "newer");
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/failure.h"
 #include "platform/common/temporary_names.h"
@@ -25,7 +26,6 @@ constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTE
                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 constexpr int kNameTries = 8;
 constexpr const char* kReadyRole = "the ready new list";
-constexpr std::wstring_view kReadySuffix = L".kelvato-ready";
 
 const char* roleOf(ReplaceTarget target) {
   return target == ReplaceTarget::kList ? "the new list" : "the backup";
@@ -216,18 +216,26 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
     raiseFileError(target_, "replace", error);
   }
 
-  /// Gives the complete, flushed new content the ready mark's name, for
-  /// good: whatever happens next, the list or the mark is whole.
+  /// Gives the complete, flushed new content a fresh ready mark's name,
+  /// never one that stands, for good: whatever happens next, the list or
+  /// the mark is whole.
   void markReady() {
-    FileNames mark{
-        .dos = target_.dos,
-        .host = siblingPath(destination_.path, readyNameFor(baseName(destination_.path))),
-        .role = kReadyRole};
-    if (!MoveFileExW(names_.host->c_str(), mark.host->c_str(), MOVEFILE_WRITE_THROUGH)) {
-      raiseFileError(mark, "mark ready", GetLastError());
+    for (int attempt = 0;; ++attempt) {
+      FileNames mark{
+          .dos = target_.dos,
+          .host = siblingPath(destination_.path,
+                              readyNameFor(baseName(destination_.path), GetCurrentProcessId())),
+          .role = kReadyRole};
+      if (MoveFileExW(names_.host->c_str(), mark.host->c_str(), MOVEFILE_WRITE_THROUGH)) {
+        settled_ = true;
+        mark_ = std::move(mark);
+        return;
+      }
+      const DWORD error = GetLastError();
+      if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || attempt == kNameTries) {
+        raiseFileError(mark, "mark ready", error);
+      }
     }
-    settled_ = true;
-    mark_ = std::move(mark);
   }
 
   void removeMark() {
@@ -281,15 +289,6 @@ std::pair<UniqueHandle, std::wstring> createTemporary(const FileNames& role,
   }
 }
 
-/// The name of the list whose ready mark is `markName`, as the mark spells it.
-std::optional<std::wstring> listNameOfMark(std::wstring_view markName) {
-  if (markName.size() <= kReadySuffix.size() + 1 || markName.front() != L'.' ||
-      markName.substr(markName.size() - kReadySuffix.size()) != kReadySuffix) {
-    return std::nullopt;
-  }
-  return std::wstring(markName.substr(1, markName.size() - kReadySuffix.size() - 1));
-}
-
 }  // namespace
 
 std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
@@ -300,13 +299,13 @@ std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
   const std::wstring& path = pathToOpen(names);
   Destination destination =
       target == ReplaceTarget::kList ? listDestination(names, path) : backupDestination(path);
+  const FileNames role{.dos = names.dos, .host = destination.path, .role = roleOf(target)};
   // A folder or a link at a backup's name is replaced, never written
   // through, so only a file there must be the runner's to write.
   if (destination.standing == Standing::kFile) {
-    if (const DWORD error = writeRefusal(destination.path)) raiseFileError(names, "write", error);
+    if (const DWORD error = writeRefusal(destination.path)) raiseFileError(role, "write", error);
   }
   removeLeftoverTemporaries(destination.path);
-  const FileNames role{.dos = names.dos, .host = destination.path, .role = roleOf(target)};
   auto [file, temporary] = createTemporary(role, destination.path, attributesFor(attributesFrom));
   return std::make_unique<Win32Replacement>(
       std::move(file), FileNames{.dos = names.dos, .host = temporary, .role = role.role}, role,
@@ -323,31 +322,27 @@ bool finishWin32InterruptedRewrite(const FileNames& names) {
   } catch (const Failure&) {
     return false;
   }
-  const FileNames mark{
-      .dos = names.dos,
-      .host = siblingPath(destination.path, readyNameFor(baseName(destination.path))),
-      .role = kReadyRole};
-  const std::optional<DirectoryEntry> markEntry = entryAt(*mark.host);
-  {
-    const UniqueHandle file(CreateFileW(mark.host->c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                        kShareAll, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!markEntry || !file.valid() || !isRunnersOwnFile(file.get())) return false;
-  }
-  switch (destination.standing) {
-    case Standing::kOther:
-      return false;
-    case Standing::kFile:
-      writeOver({names.dos, destination.path}, mark);
-      removeOurs(mark);
-      return true;
-    case Standing::kNothing:
-      break;
+  // A list that comes out the same is never replaced, so what a run
+  // stopped while writing it left is removed here.
+  const std::vector<std::wstring> marks = removeLeftoverTemporaries(destination.path);
+  if (marks.empty() || destination.standing == Standing::kOther) return false;
+  const FileNames mark{.dos = names.dos, .host = marks.front(), .role = kReadyRole};
+  // Older marks go before the newest, so none outlives it to be taken for
+  // the list's content later.
+  const auto removeOlder = [&] {
+    for (std::size_t i = 1; i < marks.size(); ++i) removeWhenRunners(marks[i]);
+  };
+  if (destination.standing == Standing::kFile) {
+    writeOver({names.dos, destination.path}, mark);
+    removeOlder();
+    removeOurs(mark);
+    return true;
   }
   // A replacement stopped between taking the old list away and putting
   // the new one in: the new one takes the list's name, as the mark spells it.
-  const std::optional<std::wstring> listName = listNameOfMark(markEntry->name);
+  const std::optional<std::wstring> listName = nameOfReadyMark(baseName(*mark.host));
   if (!listName) return false;
+  removeOlder();
   if (!MoveFileExW(mark.host->c_str(), siblingPath(destination.path, *listName).c_str(),
                    MOVEFILE_WRITE_THROUGH)) {
     raiseFileError(mark, "put in place", GetLastError());

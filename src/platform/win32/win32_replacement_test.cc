@@ -203,8 +203,9 @@ TEST_F(Win32ReplacementTest, AReadOnlyFileIsNeverReplaced) {
                               std::pair{"LIST.BAK", ReplaceTarget::kBackup}}) {
     scratch_.writeFile(wideFromCp437(target), "frozen");
     ASSERT_TRUE(SetFileAttributesW(names(target).host->c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::string role = kind == ReplaceTarget::kList ? "the new list " : "the backup ";
     expectFailureStarting([&] { start(target, target, kind); },
-                          about(target) + ": write: " + systemReason(ERROR_ACCESS_DENIED));
+                          role + about(target) + ": write: " + systemReason(ERROR_ACCESS_DENIED));
     EXPECT_EQ(scratch_.readFile(wideFromCp437(target)), "frozen") << target;
   }
   EXPECT_EQ(leftovers(), std::vector<std::string>());
@@ -319,16 +320,25 @@ TEST_F(Win32ReplacementTest, AFileHeldOpenAgainstWritersStopsTheRunUntouched) {
 // The in-place road marks its complete new content ready before the list
 // is touched, and so does the replacement's, since ReplaceFileW takes the
 // old list away before the new one has its name; a run that finds the
-// runner's mark finishes the rewrite first, whichever road was stopped.
+// runner's mark finishes the rewrite first, whichever road was stopped:
+// from the newest mark when there are several, the others removed.
 TEST_F(Win32ReplacementTest, AReadyMarkIsFinishedWhereverTheRunStopped) {
-  const std::wstring mark = L".SFFILES.BBS.kelvato-ready";
-  EXPECT_EQ(readyNameFor(L"SFFILES.BBS"), mark);
-  // Stopped while the list was written in place.
+  const std::wstring mark = readyNameFor(L"SFFILES.BBS", 16);
+  EXPECT_EQ(mark.rfind(L".SFFILES.BBS.kelvato-ready-16-", 0), 0u);
+  const std::wstring older = L".SFFILES.BBS.kelvato-ready-999999-0123abcd";
+  // Stopped while the list was written in place, after an older mark.
   scratch_.writeFile(L"SFFILES.BBS", "cut sh");
+  scratch_.writeFile(older, "an older new list");
   scratch_.writeFile(mark, "the whole new list");
+  {
+    const UniqueHandle aged(CreateFileW((scratch_ / older).c_str(), FILE_WRITE_ATTRIBUTES,
+                                        kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    const FILETIME longAgo{.dwLowDateTime = 0x256D4000, .dwHighDateTime = 0x01BF53EB};  // 2000
+    ASSERT_TRUE(SetFileTime(aged.get(), nullptr, nullptr, &longAgo));
+  }
   EXPECT_TRUE(finishWin32InterruptedRewrite(names("sffiles.bbs")));
   EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "the whole new list");
-  EXPECT_FALSE(scratch_.exists(mark));
+  EXPECT_EQ(leftovers(), std::vector<std::string>());
   EXPECT_FALSE(finishWin32InterruptedRewrite(names("sffiles.bbs")));
   // Stopped inside ReplaceFileW: no list, the mark whole.
   ASSERT_TRUE(DeleteFileW(names("SFFILES.BBS").host->c_str()));
@@ -336,11 +346,15 @@ TEST_F(Win32ReplacementTest, AReadyMarkIsFinishedWhereverTheRunStopped) {
   EXPECT_TRUE(finishWin32InterruptedRewrite(names("sffiles.bbs")));
   EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "the newer list");
   EXPECT_EQ(entryAt(scratch_ / L"sffiles.bbs")->name, L"SFFILES.BBS") << "the mark's spelling";
-  EXPECT_FALSE(scratch_.exists(mark));
-  // A folder at the mark's name is nobody's mark.
+  EXPECT_EQ(leftovers(), std::vector<std::string>());
+  // A folder of the mark's pattern is nobody's mark, nor a file at the
+  // fixed name marks once had.
   scratch_.makeFolder(mark);
+  scratch_.writeFile(L".SFFILES.BBS.kelvato-ready", "planted");
   EXPECT_FALSE(finishWin32InterruptedRewrite(names("sffiles.bbs")));
   EXPECT_TRUE(scratch_.exists(mark));
+  EXPECT_EQ(scratch_.readFile(L".SFFILES.BBS.kelvato-ready"), "planted");
+  EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "the newer list");
   EXPECT_FALSE(finishWin32InterruptedRewrite({"NUL", std::nullopt}));
 }
 
