@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -207,6 +209,37 @@ std::string differences(const std::map<std::string, std::string>& onLinux,
   return text;
 }
 
+/// Which file a file is and when it was last written: what a run that
+/// leaves it alone keeps. Wine gives the inode as the file index.
+struct Identity {
+  ino_t inode = 0;
+  std::int64_t writtenNanos = 0;
+  friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+std::map<std::string, Identity> identitiesUnder(const fs::path& root) {
+  std::map<std::string, Identity> identities;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    struct stat info {};
+    if (!entry.is_regular_file() || stat(entry.path().c_str(), &info) != 0) continue;
+    identities[fs::relative(entry.path(), root).string()] = {
+        info.st_ino, info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec};
+  }
+  return identities;
+}
+
+/// The paths of `after` that are other files than in `before`, or were
+/// written since.
+std::vector<std::string> rewrittenBetween(const std::map<std::string, Identity>& before,
+                                          const std::map<std::string, Identity>& after) {
+  std::vector<std::string> rewritten;
+  for (const auto& [path, identity] : after) {
+    const auto was = before.find(path);
+    if (was == before.end() || !(was->second == identity)) rewritten.push_back(path);
+  }
+  return rewritten;
+}
+
 /// A demo board in a directory of its own: `board` holds SF\ and FILES\,
 /// the program runs with the board's root as its current directory.
 class DemoBoard {
@@ -228,6 +261,14 @@ class DemoBoard {
 
   const fs::path& root() const { return board_; }
   std::map<std::string, std::string> files() const { return filesUnder(board_); }
+  std::map<std::string, Identity> identities() const { return identitiesUnder(board_); }
+
+  /// Runs `command` (a Windows one through wine when it starts so) from
+  /// the board's root.
+  Result runCommand(const std::vector<std::string>& command) const {
+    Started started(command, {}, board_, logs_);
+    return finished(started);
+  }
 
   /// Starts `program` (the Linux kelvato2, or a Windows .exe under wine)
   /// over the board, with `arguments`: the title `My board` unless told.
@@ -290,11 +331,13 @@ class WindowsProgramTest : public ::testing::TestWithParam<std::string> {
   }
   /// Linux's kelvato2 over one board and the Windows program over the
   /// other, at the same time: both pause for seconds on end.
-  std::pair<Result, Result> runBoth(const DemoBoard& linuxBoard,
-                                    const DemoBoard& windowsBoard) const {
+  std::pair<Result, Result> runBoth(const DemoBoard& linuxBoard, const DemoBoard& windowsBoard,
+                                    const std::vector<std::string>& arguments = {"My",
+                                                                                 "board"}) const {
     const WindowsProgram windows = program();
-    std::unique_ptr<Started> onLinux = linuxBoard.start(kLinuxProgram);
-    std::unique_ptr<Started> onWindows = windowsBoard.start(windows.file, windows.environment);
+    std::unique_ptr<Started> onLinux = linuxBoard.start(kLinuxProgram, {}, arguments);
+    std::unique_ptr<Started> onWindows =
+        windowsBoard.start(windows.file, windows.environment, arguments);
     return {DemoBoard::finished(*onLinux), DemoBoard::finished(*onWindows)};
   }
 };
@@ -319,6 +362,129 @@ TEST_P(WindowsProgramTest, RewritesTheBoardAsLinuxDoesByteForByte) {
     }
   }
 }
+
+/// Lists and backups of the small demo board, by their paths under it.
+const std::vector<std::string> kSmallBoardLists = {
+    "FILES/AREA001/SFFILES.BBS", "FILES/AREA002/SFFILES.BBS", "FILES/AREA004/SFFILES.BBS",
+    "FILES/AREA006/SFFILES.BBS", "FILES/AREA007/SFFILES.BBS", "FILES/AREA008/SFFILES.BBS",
+    "SF/DISPLAY/SFFILES.3"};
+
+/// Runs the Windows program and Linux's kelvato2 twice over a board each,
+/// to where a run finds every list and backup already what it would write:
+/// the first puts the headers in, the second backs up the lists it wrote.
+class SteadyBoardTest : public WindowsProgramTest {
+ protected:
+  void SetUp() override {
+    for (int round = 1; round <= 2; ++round) {
+      const auto [fromLinux, fromWindows] = runBoth(linuxBoard_, windowsBoard_);
+      ASSERT_EQ(fromLinux.status, 0) << fromLinux.errors;
+      ASSERT_EQ(fromWindows.status, 0) << fromWindows.errors;
+    }
+  }
+  /// Changes the attributes of the board's file `path` with wine's attrib.exe.
+  void attrib(const std::string& change, const std::string& path) const {
+    const Result result = windowsBoard_.runCommand(
+        {kWineRun, "attrib", change, windowsPath(windowsBoard_.root() / path)});
+    ASSERT_EQ(result.status, 0) << result.errors;
+  }
+  /// What attrib.exe says of the board's file `path`: its letters (A, H, R...).
+  std::string attributesOf(const std::string& path) const {
+    const Result result =
+        windowsBoard_.runCommand({kWineRun, "attrib", windowsPath(windowsBoard_.root() / path)});
+    return result.output.substr(0, result.output.find('Z'));
+  }
+
+  DemoBoard linuxBoard_{kSmallBoard};
+  DemoBoard windowsBoard_{kSmallBoard};
+};
+
+// Once every list and backup is what a run would write, a run leaves each
+// as it is: the same file, not written since. What changed is written as
+// ever, and the files come out as on Linux byte for byte: a list with one
+// more entry (its counts change) and its backup, every list for a new
+// title (the backups already hold what the lists hold).
+TEST_P(SteadyBoardTest, OnlyWhatChangedIsWrittenAgain) {
+  // Area 4's backup also, which now backs up what the round before wrote.
+  std::vector<std::string> retitled = kSmallBoardLists;
+  retitled.insert(retitled.begin() + 3, "FILES/AREA004/sffiles.bak");
+  const struct {
+    const char* what;
+    std::function<void(const DemoBoard&)> change;
+    std::vector<std::string> arguments;
+    std::vector<std::string> rewritten;
+  } rounds[] = {
+      {"nothing changed", [](const DemoBoard&) {}, {"My", "board"}, {}},
+      {"a list with one more entry",
+       [](const DemoBoard& board) {
+         std::ofstream(board.root() / "FILES/AREA004/SFFILES.BBS", std::ios::app | std::ios::binary)
+             << "NEWFILE.ZIP    12,345  01-02-03  Uploaded since\r\n";
+       },
+       {"My", "board"},
+       {"FILES/AREA004/SFFILES.BBS", "FILES/AREA004/sffiles.bak"}},
+      {"a new title", [](const DemoBoard&) {}, {"Another", "title"}, retitled},
+  };
+  for (const auto& round : rounds) {
+    round.change(linuxBoard_);
+    round.change(windowsBoard_);
+    const auto before = windowsBoard_.identities();
+    const auto [fromLinux, fromWindows] = runBoth(linuxBoard_, windowsBoard_, round.arguments);
+    ASSERT_EQ(fromLinux.status, 0) << fromLinux.errors;
+    EXPECT_EQ(fromWindows.status, 0) << round.what << fromWindows.errors;
+    EXPECT_EQ(fromWindows.output, fromLinux.output) << round.what;
+    EXPECT_EQ(differences(linuxBoard_.files(), windowsBoard_.files()), "") << round.what;
+    EXPECT_EQ(rewrittenBetween(before, windowsBoard_.identities()), round.rewritten) << round.what;
+  }
+}
+
+// A backup that another attribute set apart is written anew, as ever, and
+// takes the list's attributes; the rest of the board is left alone.
+TEST_P(SteadyBoardTest, ABackupWithOtherAttributesIsWrittenAnew) {
+  attrib("+h", "FILES/AREA002/sffiles.bak");
+  ASSERT_NE(attributesOf("FILES/AREA002/sffiles.bak").find('H'), std::string::npos);
+  const auto before = windowsBoard_.identities();
+  const Result result = runWindows(windowsBoard_);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(rewrittenBetween(before, windowsBoard_.identities()),
+            std::vector<std::string>{"FILES/AREA002/sffiles.bak"});
+  EXPECT_EQ(attributesOf("FILES/AREA002/sffiles.bak"), attributesOf("FILES/AREA002/SFFILES.BBS"));
+  EXPECT_EQ(differences(linuxBoard_.files(), windowsBoard_.files()), "");
+}
+
+// A read-only list would come out the same, yet the run ends as it ends
+// for one it would change: the critical screen, status 3, the list as it
+// was; the same screens and reasons as a first run over a list made
+// read-only.
+TEST_P(SteadyBoardTest, AReadOnlyListEndsTheRunAsEver) {
+  const std::string list = "FILES/AREA001/SFFILES.BBS";
+  const DemoBoard firstRun(kSmallBoard);
+  const Result made =
+      firstRun.runCommand({kWineRun, "attrib", "+r", windowsPath(firstRun.root() / list)});
+  ASSERT_EQ(made.status, 0) << made.errors;
+  attrib("+r", list);
+  const std::string bytes = slurp(windowsBoard_.root() / list);
+  const Identity identity = windowsBoard_.identities().at(list);
+  const Result steady = runWindows(windowsBoard_);
+  const Result first = runWindows(firstRun);
+  EXPECT_EQ(steady.status, 3) << steady.errors;
+  EXPECT_TRUE(contains(steady.output, "A critical ERROR has occured.")) << steady.output;
+  EXPECT_EQ(steady.output, first.output);
+  const auto withoutBoard = [](std::string text, const DemoBoard& board) {
+    const std::string root = windowsPath(board.root());
+    for (std::size_t at; (at = text.find(root)) != std::string::npos;) {
+      text.replace(at, root.size(), "<board>");
+    }
+    return text;
+  };
+  EXPECT_EQ(withoutBoard(steady.errors, windowsBoard_), withoutBoard(first.errors, firstRun));
+  EXPECT_TRUE(contains(steady.errors, "C:\\FILES\\AREA001\\sffiles.bbs (")) << steady.errors;
+  EXPECT_EQ(slurp(windowsBoard_.root() / list), bytes);
+  EXPECT_EQ(windowsBoard_.identities().at(list), identity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SteadyBoardTest,
+                         ::testing::Values(std::string("kelvato2.exe"),
+                                           std::string("kelvato1.exe")),
+                         programName);
 
 // The demo board's area 5 has no list: reported, skipped, the run goes on.
 TEST_P(WindowsProgramTest, AMissingListIsReportedAndSkipped) {

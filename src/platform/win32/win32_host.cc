@@ -17,6 +17,7 @@
 #include "platform/win32/environment.h"
 #include "platform/win32/error_stream.h"
 #include "platform/win32/handle_sink.h"
+#include "platform/win32/leave_alone.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/win32_file.h"
@@ -110,9 +111,9 @@ class Win32Host : public Host {
 
   std::string nextNotice() override { return notices_.next(); }
 
-  bool mayLeaveAlone(std::string_view, std::string_view, ReplaceTarget) override {
-    // Every list and backup is written anew.
-    return false;
+  bool mayLeaveAlone(std::string_view dosPath, std::string_view permissionsFrom,
+                     ReplaceTarget target) override {
+    return win32MayLeaveAlone(names(dosPath), names(permissionsFrom), target);
   }
 
   std::unique_ptr<HostFile> createScratchFile() override { return createWin32ScratchFile(); }

@@ -10,6 +10,7 @@
 #include "platform/win32/file_information.h"
 #include "platform/win32/leftover_temporaries.h"
 #include "platform/win32/replace_destination.h"
+#include "platform/win32/replacement_attributes.h"
 #include "platform/win32/runner_files.h"
 #include "platform/win32/system_reason.h"
 #include "platform/win32/win32_file.h"
@@ -19,24 +20,11 @@ namespace kelvato {
 
 namespace {
 
-// What a replacement takes from its model: what the board may have set on
-// purpose. Read-only is left out: a read-only file is never replaced, and
-// a temporary left read-only by a killed run could not be removed.
-constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 constexpr int kNameTries = 8;
 constexpr const char* kReadyRole = "the ready new list";
 
 const char* roleOf(ReplaceTarget target) {
   return target == ReplaceTarget::kList ? "the new list" : "the backup";
-}
-
-DWORD attributesFor(const FileNames& model) {
-  if (!model.host) return FILE_ATTRIBUTE_NORMAL;
-  const DWORD attributes = GetFileAttributesW(model.host->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return FILE_ATTRIBUTE_NORMAL;
-  const DWORD copied = attributes & kCopiedAttributes;
-  return copied != 0 ? copied : FILE_ATTRIBUTE_NORMAL;
 }
 
 /// What says that Windows will not replace this file now, though it may be
@@ -306,7 +294,8 @@ std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
     if (const DWORD error = writeRefusal(destination.path)) raiseFileError(role, "write", error);
   }
   removeLeftoverTemporaries(destination.path);
-  auto [file, temporary] = createTemporary(role, destination.path, attributesFor(attributesFrom));
+  auto [file, temporary] =
+      createTemporary(role, destination.path, attributesForReplacement(attributesFrom));
   return std::make_unique<Win32Replacement>(
       std::move(file), FileNames{.dos = names.dos, .host = temporary, .role = role.role}, role,
       std::move(destination), target, namer, notices);

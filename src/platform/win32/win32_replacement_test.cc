@@ -358,6 +358,17 @@ TEST_F(Win32ReplacementTest, AReadyMarkIsFinishedWhereverTheRunStopped) {
   EXPECT_FALSE(finishWin32InterruptedRewrite({"NUL", std::nullopt}));
 }
 
+// A list that comes out the same is never replaced, so the run's first
+// look at it removes what a gone run left, mark or none.
+TEST_F(Win32ReplacementTest, FinishingRemovesWhatAGoneRunLeftWithoutAMark) {
+  scratch_.writeFile(L"SFFILES.BBS", "list");
+  const std::wstring gone = L".SFFILES.BBS.kelvato-999999-0123abcd";
+  scratch_.writeFile(gone, "left");
+  EXPECT_FALSE(finishWin32InterruptedRewrite(names("sffiles.bbs")));
+  EXPECT_FALSE(scratch_.exists(gone));
+  EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "list");
+}
+
 // Every failure names which file was being written and the system's reason.
 TEST_F(Win32ReplacementTest, FailuresSayWhichFileAndWhy) {
   scratch_.writeFile(L"LIST.BBS", "list");
