@@ -271,5 +271,42 @@ TEST_F(FaultSweepTest, ASignalAtEveryOperationLeavesEveryListWhole) {
   }
 }
 
+// A settled board, where a run writes nothing: a failure, a signal or a
+// full disk at any point of its run changes no file and leaves nothing
+// behind, and every file is closed.
+TEST(SettledBoardSweep, NothingAtAnyPointChangesAFile) {
+  const Board board = mixedBoard(kBigEntries);
+  std::map<std::string, std::string> settled;
+  long operations = 0;
+  {
+    BoardRun settling(board);
+    for (int run = 1; run <= 3; ++run) ASSERT_EQ(settling.run(), kExitDone);
+    settled = settling.host.files;
+    operations = settling.host.operations;
+    ASSERT_EQ(settling.run(), kExitDone);
+    ASSERT_EQ(settling.host.files, settled);
+    operations = settling.host.operations - operations;
+  }
+  const auto fromSettled = [&](auto&& arrange) {
+    BoardRun run(board);
+    run.host.files = settled;
+    arrange(run.host);
+    const int status = run.run();
+    EXPECT_EQ(run.host.files, settled) << status << run.output();
+    EXPECT_EQ(run.host.openFiles, 0);
+    return status;
+  };
+  for (long k = 1; k <= operations; ++k) {
+    SCOPED_TRACE("operation " + std::to_string(k));
+    const int failed = fromSettled([k](FakeHost& host) { host.failAtOperation = k; });
+    EXPECT_TRUE(failed == kExitDone || failed == kExitConfigMissing || failed == kExitFailed)
+        << failed;
+    const int stopped = fromSettled([k](FakeHost& host) { host.stopAtOperation = k; });
+    EXPECT_TRUE(stopped == kExitDone || stopped == kExitSignalBase + 15) << stopped;
+  }
+  // Nothing to write, so a full disk is no failure at all.
+  EXPECT_EQ(fromSettled([](FakeHost& host) { host.diskFullAfterBytes = 0; }), kExitDone);
+}
+
 }  // namespace
 }  // namespace kelvato
