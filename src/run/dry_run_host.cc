@@ -21,7 +21,7 @@ enum class DryRun {
   /// in a run. On the dry run's own copies, the copy does it.
   kPassedOn,
   /// Could change a file (or reads what the dry run wrote): the dry run does
-  /// it itself, on its copies in memory, and the real host never hears of it.
+  /// it itself, on its own copies, and the real host never hears of it.
   kInMemory,
 };
 
@@ -130,28 +130,76 @@ class ForwardingFile : public HostFile {
 // file of the board.
 constexpr std::uint64_t kCopyVolume = ~std::uint64_t{0};
 
-/// What the dry run wrote under one DOS path, and how often, for its stamp.
-struct CopyBytes {
-  explicit CopyBytes(std::uint64_t number) : serial(number) {}
-  std::uint64_t serial;  // tells one copy from another
-  std::string bytes;
-  std::int64_t writes = 0;
+// A copy up to one of the writer's blocks (most lists of a board) stays in
+// memory, so a dry run over such a board makes no file anywhere; a bigger
+// one goes to a scratch file, so what a dry run holds in memory does not
+// grow with a list's size.
+constexpr std::size_t kHeldInMemory = 64 * 1024;
 
-  FileStamp stamp() const { return {kCopyVolume, serial, bytes.size(), writes}; }
+/// What the dry run wrote under one DOS path, and how often, for its
+/// stamp: in memory while it is small, in a scratch file of the real host
+/// (which must outlive it) once it is not. Any number of readers may read
+/// it while it is written.
+class CopyBytes {
+ public:
+  CopyBytes(Host& real, std::uint64_t serial) : real_(real), serial_(serial) {}
+
+  /// Adds `size` bytes at the end. A failure (a scratch file that cannot
+  /// be made or written) is the scratch file's, with the system's reason.
+  void append(const char* data, std::size_t size) {
+    if (!spilled_ && held_.size() + size > kHeldInMemory) spill();
+    if (spilled_) {
+      spilled_->write(data, size);
+    } else {
+      held_.append(data, size);
+    }
+    size_ += size;
+    ++writes_;
+  }
+
+  std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) const {
+    if (offset >= size_) return 0;
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - offset));
+    if (spilled_) return spilled_->readAt(offset, buffer, wanted);
+    std::copy_n(held_.data() + offset, wanted, buffer);
+    return wanted;
+  }
+
+  FileStamp stamp() const { return {kCopyVolume, serial_, size_, writes_}; }
+
+ private:
+  /// Moves what is held into a new scratch file; nothing changes when that fails.
+  void spill() {
+    std::unique_ptr<HostFile> scratch = real_.createScratchFile();
+    if (!held_.empty()) scratch->write(held_.data(), held_.size());
+    spilled_ = std::move(scratch);
+    std::string().swap(held_);
+  }
+
+  Host& real_;
+  std::uint64_t serial_;  // tells one copy from another
+  std::uint64_t size_ = 0;
+  std::int64_t writes_ = 0;
+  std::string held_;                   // every byte, until the first spill
+  std::unique_ptr<HostFile> spilled_;  // every byte, from then on
 };
 
 /// The file the dry run wrote last, by the DOS path exactly as the program
 /// formed it. Only that one is kept: a run reads back only what it has
 /// just written (a backup, as it rewrites the list from it), and a list
 /// may be as big as the disk, so a dry run keeps at most about one list
-/// and one backup in memory. Readers keep what they opened.
+/// and one backup, each in a scratch file past its first block. Readers
+/// keep what they opened.
 class Copies {
  public:
+  explicit Copies(Host& real) : real_(real) {}
+
   std::shared_ptr<const CopyBytes> find(std::string_view dosPath) const {
     return dosPath == path_ ? copy_ : nullptr;
   }
   /// A new, empty copy, not yet under any path.
-  std::shared_ptr<CopyBytes> fresh() { return std::make_shared<CopyBytes>(++serials_); }
+  std::shared_ptr<CopyBytes> fresh() { return std::make_shared<CopyBytes>(real_, ++serials_); }
   /// Puts `copy` under `dosPath`, in place of whatever was kept.
   void put(std::string_view dosPath, std::shared_ptr<CopyBytes> copy) {
     path_ = dosPath;
@@ -159,6 +207,7 @@ class Copies {
   }
 
  private:
+  Host& real_;
   std::string path_;
   std::shared_ptr<CopyBytes> copy_;
   std::uint64_t serials_ = 0;
@@ -197,11 +246,7 @@ class CopyReader final : public HostFile {
     return got;
   }
   std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) override {
-    const std::string& bytes = copy_->bytes;
-    if (offset >= bytes.size()) return 0;
-    const std::size_t got = std::min<std::size_t>(size, bytes.size() - offset);
-    std::copy_n(bytes.data() + offset, got, buffer);
-    return got;
+    return copy_->readAt(offset, buffer, size);
   }
   void write(const char*, std::size_t) override { refuse(path_, "write", "open for reading"); }
   void sync() override {}
@@ -222,8 +267,8 @@ enum class Placing {
   kAtCommit,  // a replacement: put in place, whole, by commit()
 };
 
-/// A file the dry run writes instead of the host: the bytes go to a copy
-/// in memory, and every step reports success.
+/// A file the dry run writes instead of the host: the bytes go to a copy,
+/// and every step reports success.
 class CopyWriter final : public ReplacementFile {
  public:
   CopyWriter(Copies& copies, std::string_view dosPath, Placing placing)
@@ -235,10 +280,7 @@ class CopyWriter final : public ReplacementFile {
   std::size_t readAt(std::uint64_t, char*, std::size_t) override {
     refuse(path_, "read", "open for writing");
   }
-  void write(const char* data, std::size_t size) override {
-    copy_->bytes.append(data, size);
-    ++copy_->writes;
-  }
+  void write(const char* data, std::size_t size) override { copy_->append(data, size); }
   void sync() override {}
   void syncEntry() override {}
   void close() override {}
@@ -261,7 +303,7 @@ class CopyWriter final : public ReplacementFile {
 
 class DryRunHost final : public ForwardingHost {
  public:
-  using ForwardingHost::ForwardingHost;
+  explicit DryRunHost(Host& real) : ForwardingHost(real), copies_(real) {}
 
   std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override {
     if (std::shared_ptr<const CopyBytes> copy = copies_.find(dosPath)) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "test_support/fails_with.h"
 #include "test_support/fake_host.h"
@@ -37,6 +40,26 @@ std::string readAll(HostFile& file) {
 
 void writeText(HostFile& file, std::string_view text) { file.write(text.data(), text.size()); }
 
+// As much as a copy keeps in memory before it goes to a scratch file.
+constexpr std::size_t kBlock = 64 * 1024;
+
+/// `blocks` blocks of the writer's size, each of its own letter, so a byte
+/// out of place shows.
+std::vector<std::string> lettered(int blocks, char first) {
+  std::vector<std::string> made;
+  for (int i = 0; i < blocks; ++i) made.emplace_back(kBlock, static_cast<char>(first + i));
+  return made;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string whole;
+  for (const std::string& part : parts) whole += part;
+  return whole;
+}
+
+/// Whether `path` is one of the fake host's scratch files (it names them "scratch N").
+bool isScratch(std::string_view path) { return path.starts_with("scratch "); }
+
 class DryRunHostTest : public ::testing::Test {
  protected:
   DryRunHostTest() {
@@ -45,12 +68,21 @@ class DryRunHostTest : public ::testing::Test {
     before = real.files;
   }
 
-  /// Nothing on the real host was written or asked to write.
+  /// Nothing on the real host was written or asked to write, but the dry
+  /// run's scratch files, which are no file of the board.
   void expectNothingWritten() {
     EXPECT_EQ(real.files, before);
-    for (const std::string& operation : real.operationLog) {
-      EXPECT_FALSE(kWritingOperations.count(operation)) << operation;
+    for (std::size_t i = 0; i < real.operationLog.size(); ++i) {
+      if (isScratch(real.operationPaths[i])) continue;
+      EXPECT_FALSE(kWritingOperations.count(real.operationLog[i])) << real.operationLog[i];
     }
+  }
+
+  /// The one scratch file there is, by its bytes; empty when there is none.
+  const std::string& theScratchFile() {
+    static const std::string none;
+    EXPECT_LE(real.scratchFiles.size(), 1u);
+    return real.scratchFiles.empty() ? none : real.scratchFiles.begin()->second;
   }
 
   FakeHost real;
@@ -144,6 +176,91 @@ TEST_F(DryRunHostTest, TheBoardsFilesAreReadAndLockedForReal) {
                         [&] { dry->openForReading("C:\\MISSING"); }));
   EXPECT_TRUE(failsWith(FailureKind::kIo, "C:\\A\\SFFILES.BBS: write: open for reading",
                         [&] { writeText(*dry->openForReading(kList), "x"); }));
+  expectNothingWritten();
+}
+
+// Up to a block a copy is held in memory and the host makes no file; past
+// it every byte written is in a scratch file of the host at once, so the
+// dry run holds no more of it. Readers read it there, each from where it
+// is; a copy no longer kept takes its scratch file with it.
+TEST_F(DryRunHostTest, ACopyPastItsFirstBlockIsAScratchFile) {
+  const std::vector<std::string> blocks = lettered(5, 'a');
+  auto backup = dry->createReplacement(kBackup, kList, ReplaceTarget::kBackup);
+  writeText(*backup, blocks[0]);
+  EXPECT_TRUE(real.scratchFiles.empty());
+  EXPECT_EQ(std::count(real.operationLog.begin(), real.operationLog.end(), "createScratchFile"), 0);
+  std::string written = blocks[0];
+  for (std::size_t i = 1; i < blocks.size(); ++i) {
+    writeText(*backup, blocks[i]);
+    written += blocks[i];
+    EXPECT_EQ(theScratchFile(), written) << "after block " << i;
+  }
+  writeText(*backup, "the end\r\n");
+  written += "the end\r\n";
+  EXPECT_EQ(theScratchFile(), written);
+  backup->commit(nullptr);
+  backup.reset();
+
+  auto first = dry->openForReading(kBackup);
+  auto second = dry->openForReading(kBackup);
+  std::string head(10, '\0');
+  ASSERT_EQ(first->read(head.data(), head.size()), head.size());
+  std::string straddling(20, '\0');
+  EXPECT_EQ(second->readAt(kBlock - 10, straddling.data(), straddling.size()), 20u);
+  EXPECT_EQ(straddling, written.substr(kBlock - 10, 20));
+  EXPECT_EQ(head + readAll(*first), written);
+  EXPECT_EQ(readAll(*second), written) << "each reader from its own place";
+  EXPECT_EQ(second->stamp().size, written.size());
+
+  // The list, written while the backup is read: two scratch files, the
+  // backup's gone once nothing holds it.
+  auto list = dry->createReplacement(kList, kList, ReplaceTarget::kList);
+  const std::string newList = joined(lettered(2, 'A')) + "x";
+  writeText(*list, newList);
+  EXPECT_EQ(real.scratchFiles.size(), 2u);
+  list->commit(nullptr);
+  first.reset();
+  second.reset();
+  EXPECT_EQ(theScratchFile(), newList);
+  EXPECT_EQ(readAll(*dry->openForReading(kList)), newList);
+  EXPECT_EQ(readAll(*dry->openForReading(kBackup)), "an old backup\r\n");
+  expectNothingWritten();
+  list.reset();
+  dry.reset();
+  EXPECT_TRUE(real.scratchFiles.empty());
+}
+
+// A scratch file that cannot be made or written fails the write with its
+// own reason, naming no file of the board; the copy goes with the writer.
+TEST_F(DryRunHostTest, AScratchFileThatFailsFailsTheWrite) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeHost&)> prepare;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"cannot be made", [](FakeHost& host) { host.failAtOperation = host.operations + 1; },
+       "injected failure of createScratchFile"},
+      {"cannot be written, the disk full",
+       [](FakeHost& host) { host.diskFullAfterBytes = host.bytesWritten + kBlock + 10; },
+       ": No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto backup = dry->createReplacement(kBackup, kList, ReplaceTarget::kBackup);
+    const std::vector<std::string> blocks = lettered(2, 'a');
+    writeText(*backup, blocks[0]);
+    c.prepare(real);
+    EXPECT_TRUE(failsWith(
+        FailureKind::kIo, c.message, [&] { writeText(*backup, blocks[1]); },
+        MessageMatch::kContains));
+    for (const auto& [name, bytes] : real.scratchFiles) EXPECT_TRUE(isScratch(name));
+    backup.reset();
+    EXPECT_TRUE(real.scratchFiles.empty());
+    EXPECT_EQ(readAll(*dry->openForReading(kBackup)), "an old backup\r\n");
+    real.failAtOperation = 0;
+    real.diskFullAfterBytes = -1;
+  }
   expectNothingWritten();
 }
 

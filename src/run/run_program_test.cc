@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -24,6 +25,8 @@ using support::Board;
 using support::FakeHost;
 
 constexpr int kEntries = 20;
+// Enough for a list past 64 KiB, whose copies in a dry run are scratch files.
+constexpr int kBigEntries = 2000;
 constexpr std::string_view kDryRunLine =
     "kelvato2: dry run: nothing was written; no list, backup or temporary was created, changed "
     "or removed";
@@ -40,9 +43,12 @@ const std::set<std::string> kWritingOperations = {"createForWriting",
                                                   "removeReady",
                                                   "finishInterruptedRewrite"};
 
+/// Whether anything but a scratch file (which the fake names "scratch N")
+/// was written or asked to write.
 bool wroteAnything(const FakeHost& host) {
-  for (const std::string& operation : host.operationLog) {
-    if (kWritingOperations.count(operation)) return true;
+  for (std::size_t i = 0; i < host.operationLog.size(); ++i) {
+    if (host.operationPaths[i].starts_with("scratch ")) continue;
+    if (kWritingOperations.count(host.operationLog[i])) return true;
   }
   return false;
 }
@@ -313,9 +319,10 @@ const DryRunCase kDryRunCases[] = {
 };
 
 // The dry run shows what the run shows, tells what it tells and ends as it
-// ends, and writes nothing; one line more at the end says so.
+// ends, and writes nothing; one line more at the end says so. Its copies of
+// the long list are scratch files, all gone by the end.
 TEST(DryRun, IsTheRunWithoutWriting) {
-  const Board board = support::mixedBoard(kEntries);
+  const Board board = support::mixedBoard(kBigEntries);
   for (const DryRunCase& c : kDryRunCases) {
     SCOPED_TRACE(c.name);
     BoardHost real(board, "-- " + c.title);
@@ -333,12 +340,48 @@ TEST(DryRun, IsTheRunWithoutWriting) {
     EXPECT_EQ(dry.host.tones.size(), real.host.tones.size()) << "held as the run is";
     EXPECT_EQ(dry.host.files, dry.before);
     EXPECT_FALSE(wroteAnything(dry.host));
+    EXPECT_TRUE(dry.host.scratchFiles.empty());
+    if (c.status == kExitDone) {
+      EXPECT_NE(std::find(dry.host.operationLog.begin(), dry.host.operationLog.end(),
+                          "createScratchFile"),
+                dry.host.operationLog.end())
+          << "the long list's copies went to scratch files";
+    }
     if (c.status != kExitConfigMissing) {
       EXPECT_NE(std::find(dry.host.operationLog.begin(), dry.host.operationLog.end(), "lock"),
                 dry.host.operationLog.end())
           << "the board is locked as for a run";
     }
   }
+}
+
+// Scratch files that cannot be written end the dry run as a full disk ends
+// the run, on the same screens with the same status; the reason is the
+// scratch file's, and the board's files are as they were.
+TEST(DryRun, EndsAsTheRunOnAFullDiskWhenItsScratchFileIsFull) {
+  const Board board = support::mixedBoard(kBigEntries);
+  BoardHost real(board, "My Board");
+  BoardHost dry(board, "--dry-run My Board");
+  for (BoardHost* asked : {&real, &dry}) asked->host.diskFullAfterBytes = 100 * 1024;
+  EXPECT_EQ(real.run(), kExitFailed);
+  EXPECT_EQ(dry.run(), kExitFailed);
+  EXPECT_EQ(dry.host.fakeTerminal().output, real.host.fakeTerminal().output);
+  // The same lines, the scratch file named where the run names its temporary.
+  std::vector<std::string> told = real.host.problems;
+  ASSERT_FALSE(told.empty());
+  const std::string temporary = "C:\\FILES\\UTIL\\sffiles.$$$";
+  const std::size_t at = told[0].find(temporary);
+  ASSERT_NE(at, std::string::npos) << told[0];
+  told[0].replace(at, temporary.size(), "scratch N");
+  told.emplace_back(kDryRunLine);
+  std::vector<std::string> dryTold = dry.host.problems;
+  for (std::string& line : dryTold) {
+    line = std::regex_replace(line, std::regex("scratch [0-9]+"), "scratch N");
+  }
+  EXPECT_EQ(dryTold, told);
+  EXPECT_EQ(dry.host.files, dry.before);
+  EXPECT_FALSE(wroteAnything(dry.host));
+  EXPECT_TRUE(dry.host.scratchFiles.empty());
 }
 
 // The new content an interrupted run left is the host's to put in place:
