@@ -89,12 +89,14 @@ std::string withoutLinesHolding(const std::string& text, std::string_view part) 
   return kept;
 }
 
-/// A demo board (eight areas: a display list, a missing list, ...).
+/// A demo board (eight areas: a display list, a missing list, ...), with
+/// `entries` entries in each list.
 class DemoBoard {
  public:
-  DemoBoard() {
+  explicit DemoBoard(int entries = 40) {
     const std::string command = std::string(DEMO_BOARD_PATH) + " " + board_.root().string() +
-                                " --areas 8 --entries 40 --seed 5 >/dev/null";
+                                " --areas 8 --entries " + std::to_string(entries) +
+                                " --seed 5 >/dev/null";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("no demo board");
   }
 
@@ -117,12 +119,17 @@ class DemoBoard {
 
 class CommandLineTest : public ::testing::TestWithParam<std::string> {};
 
+// Lists of about 100 KB, past the 64 KiB a dry run holds of a copy in memory.
+constexpr int kLongLists = 1500;
+
 // Over a board never run on, then over the same board once a run has
 // rewritten it: the dry run shows what the run shows, ends as it ends, and
-// every file keeps its bytes, inode and date, with nothing added.
+// every file keeps its bytes, inode and date, with nothing added. Its
+// copies of the lists are files without a name in TMPDIR, none left after.
 TEST_P(CommandLineTest, ADryRunLeavesEveryFileAsItWas) {
-  const DemoBoard board;
-  const DemoBoard twin;  // made alike, for the run the dry run stands for
+  const DemoBoard board(kLongLists);
+  const DemoBoard twin(kLongLists);  // made alike, for the run the dry run stands for
+  const support::ScratchDirectory tmpdir;
   // A list with a second link is rewritten in place by a run.
   for (const DemoBoard* each : {&board, &twin}) {
     fs::create_hard_link(each->root() / "FILES/AREA002/SFFILES.BBS", each->root() / "linked");
@@ -130,8 +137,10 @@ TEST_P(CommandLineTest, ADryRunLeavesEveryFileAsItWas) {
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const auto before = tree(board.root());
-    const ProgramResult dry = board.run(GetParam(), {"--dry-run", "My", "board"});
+    const ProgramResult dry =
+        board.run(GetParam(), {"--dry-run", "My", "board"}, {{"TMPDIR", tmpdir.path()}});
     EXPECT_EQ(differences(before, tree(board.root())), "");
+    EXPECT_TRUE(fs::is_empty(tmpdir.root()));
     const ProgramResult real = twin.run(GetParam(), {"My", "board"});
     ASSERT_EQ(real.status, 0) << real.errors;
     EXPECT_EQ(dry.status, real.status) << dry.errors;
@@ -145,6 +154,26 @@ TEST_P(CommandLineTest, ADryRunLeavesEveryFileAsItWas) {
     // The board catches up with its twin for the second round.
     ASSERT_EQ(board.run(GetParam(), {"My", "board"}).status, 0);
   }
+}
+
+// Where no scratch file can be made for a copy, the dry run ends as a run
+// that cannot write a backup ends, and the reason names the scratch file's
+// directory.
+TEST_P(CommandLineTest, ADryRunWithoutRoomForItsCopiesFailsAsTheRunWould) {
+  const DemoBoard board(kLongLists);
+  const support::ScratchDirectory tmpdir;
+  const std::string missing = tmpdir / "missing";
+  const auto before = tree(board.root());
+  const ProgramResult dry =
+      board.run(GetParam(), {"--dry-run", "My", "board"}, {{"TMPDIR", missing}});
+  EXPECT_EQ(dry.status, 3) << dry.errors;
+  EXPECT_NE(dry.output.find("A critical ERROR has occured."), std::string::npos) << dry.output;
+  EXPECT_NE(
+      dry.errors.find(": a scratch file in " + missing + ": create: No such file or directory\n"),
+      std::string::npos)
+      << dry.errors;
+  EXPECT_NE(dry.errors.find(kNothingWritten), std::string::npos) << dry.errors;
+  EXPECT_EQ(differences(before, tree(board.root())), "");
 }
 
 // Each with its status; none touches the board, and only the usage and the

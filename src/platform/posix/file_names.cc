@@ -9,10 +9,15 @@
 namespace kelvato {
 
 std::string describe(const FileNames& names) {
-  std::string text = names.role.empty() ? std::string() : names.role + " ";
-  text += withNulsShown(names.dos);
-  if (names.host) text += " (" + withNulsShown(*names.host) + ")";
-  return text;
+  std::string named;
+  if (names.dos.empty() && names.host) {
+    named = withNulsShown(*names.host);  // a file of the host's own
+  } else {
+    named = withNulsShown(names.dos);
+    if (names.host) named += " (" + withNulsShown(*names.host) + ")";
+  }
+  if (names.role.empty() || named.empty()) return names.role + named;
+  return names.role + " " + named;
 }
 
 void raiseIo(const FileNames& names, std::string_view operation, std::string_view reason) {

@@ -10,7 +10,9 @@ namespace kelvato {
 /// became (none when it names no host file: an unmapped drive, a NUL byte),
 /// and for a file the program writes on its way to another, the role it
 /// plays ("the backup", "the new list"). Failures name all of them:
-/// "<role> <dos> (<host>): <operation>: <reason>".
+/// "<role> <dos> (<host>): <operation>: <reason>". A file of the host's
+/// own has no DOS path, and its failures say "<role> <host>: ..." ("a
+/// scratch file in /tmp: write: No space left on device").
 struct FileNames {
   std::string dos;
   std::optional<std::string> host;

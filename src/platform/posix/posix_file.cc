@@ -55,6 +55,7 @@ std::string scratchDirectory() {
 
 std::unique_ptr<HostFile> createPosixScratchFile() {
   const std::string directory = scratchDirectory();
+  // Named by its directory, as it has no name of its own.
   const FileNames names{"", directory, "a scratch file in"};
   int fd = openRetryingEintr(directory, O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/failure.h"
@@ -115,6 +117,63 @@ TEST_F(PosixFileTest, OneLockHolderAtATimeReadersNeverKeptOut) {
   EXPECT_EQ(readAll(*second), "records");
   first->close();
   EXPECT_TRUE(second->tryLock()) << "closing gives the lock up";
+}
+
+/// Sets TMPDIR for as long as it lives, then puts back what was there.
+class TmpdirSetTo {
+ public:
+  explicit TmpdirSetTo(const std::string& directory) {
+    if (const char* was = std::getenv("TMPDIR")) was_ = was;
+    setenv("TMPDIR", directory.c_str(), 1);
+  }
+  TmpdirSetTo(const TmpdirSetTo&) = delete;
+  TmpdirSetTo& operator=(const TmpdirSetTo&) = delete;
+  ~TmpdirSetTo() {
+    if (was_) {
+      setenv("TMPDIR", was_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::optional<std::string> was_;
+};
+
+// In $TMPDIR, and under no name there, open or closed; it reads back what
+// was written at any offset, however it was written.
+TEST_F(PosixFileTest, AScratchFileHasNoNameAndReadsBackWhatWasWritten) {
+  const TmpdirSetTo tmpdir(scratch_.path());
+  auto file = createPosixScratchFile();
+  file->write("0123456789", 10);
+  file->write("abc", 3);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch_.root())) << "a name in the directory";
+  char buffer[8] = {};
+  EXPECT_EQ(file->readAt(2, buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "2345");
+  EXPECT_EQ(file->readAt(8, buffer, 8), 5u);
+  EXPECT_EQ(std::string(buffer, 5), "89abc");
+  EXPECT_EQ(file->readAt(13, buffer, 8), 0u);
+  file->write("d", 1);  // after the reads, still at the end
+  EXPECT_EQ(file->readAt(12, buffer, 8), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "cd");
+  EXPECT_EQ(file->stamp().size, 14u);
+  file->close();
+  EXPECT_TRUE(std::filesystem::is_empty(scratch_.root()));
+}
+
+// Failures name the directory, there being no name of the file's own.
+TEST_F(PosixFileTest, AScratchFileThatCannotBeMadeNamesItsDirectory) {
+  const TmpdirSetTo tmpdir(scratch_ / "MISSING");
+  EXPECT_TRUE(
+      failsWith(FailureKind::kIo,
+                "a scratch file in " + scratch_ / "MISSING" + ": create: No such file or directory",
+                [] { createPosixScratchFile(); }));
+  scratch_.writeFile("FILE", "");
+  const TmpdirSetTo notADirectory(scratch_ / "FILE");
+  EXPECT_TRUE(failsWith(FailureKind::kIo,
+                        "a scratch file in " + scratch_ / "FILE" + ": create: Not a directory",
+                        [] { createPosixScratchFile(); }));
 }
 
 }  // namespace

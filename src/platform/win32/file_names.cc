@@ -17,10 +17,15 @@ std::size_t lastSeparator(std::wstring_view path) { return path.find_last_of(L"\
 }  // namespace
 
 std::string describe(const FileNames& names) {
-  std::string text = names.role.empty() ? std::string() : names.role + " ";
-  text += withNulsShown(names.dos);
-  if (names.host) text += " (" + withNulsShown(cp437FromWide(*names.host)) + ")";
-  return text;
+  std::string named;
+  if (names.dos.empty() && names.host) {
+    named = withNulsShown(cp437FromWide(*names.host));  // a file of the host's own
+  } else {
+    named = withNulsShown(names.dos);
+    if (names.host) named += " (" + withNulsShown(cp437FromWide(*names.host)) + ")";
+  }
+  if (names.role.empty() || named.empty()) return names.role + named;
+  return names.role + " " + named;
 }
 
 void raiseFileProblem(const FileNames& names, std::string_view operation, std::string_view reason) {

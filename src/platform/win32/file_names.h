@@ -13,7 +13,8 @@ namespace kelvato {
 /// colon inside a name), and for a file the program writes on its way to
 /// another, the role it plays ("the backup", "the new list"). Failures name
 /// all of them, in code page 437: "<role> <dos> (<windows>): <operation>:
-/// <reason>".
+/// <reason>". A file of the host's own has no DOS path, and its failures
+/// say "<role> <windows>: ..." ("a scratch file in C:\Temp: write: ...").
 struct FileNames {
   std::string dos;
   std::optional<std::wstring> host;
@@ -23,8 +24,8 @@ struct FileNames {
   std::string unreachable = {};
 };
 
-/// "<role> <dos> (<windows>)", without what there is not; a NUL byte shows
-/// as "\0", never cuts.
+/// "<role> <dos> (<windows>)", without what there is not ("<role>
+/// <windows>" without a DOS path); a NUL byte shows as "\0", never cuts.
 std::string describe(const FileNames& names);
 
 /// Raises Failure (kIo) "<names>: <operation>: <reason>".

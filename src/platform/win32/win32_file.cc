@@ -187,11 +187,17 @@ std::unique_ptr<HostFile> createWin32FileForWriting(const FileNames& names) {
 std::unique_ptr<HostFile> createWin32ScratchFile() {
   wchar_t directory[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
-  const FileNames folder{"", std::wstring(directory, length), "a scratch file in"};
-  if (length == 0 || length > MAX_PATH) raiseFileError(folder, "find", GetLastError());
+  if (length == 0 || length > MAX_PATH) {
+    raiseFileError({"", std::nullopt, "a scratch file in the temporary folder"}, "find",
+                   length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE);
+  }
+  // Failures name the folder, as the file's own name tells nobody anything.
+  std::wstring shown(directory, length);
+  if (shown.size() > 1 && (shown.back() == L'\\' || shown.back() == L'/')) shown.pop_back();
+  const FileNames names{"", std::move(shown), "a scratch file in"};
   wchar_t path[MAX_PATH + 1];
   if (GetTempFileNameW(directory, L"kvt", 0, path) == 0) {
-    raiseFileError(folder, "create", GetLastError());
+    raiseFileError(names, "create", GetLastError());
   }
   // Nobody else may open it, and Windows removes it once its last handle
   // is closed, however the program ends.
@@ -200,10 +206,9 @@ std::unique_ptr<HostFile> createWin32ScratchFile() {
   if (!file.valid()) {
     const DWORD error = GetLastError();
     DeleteFileW(path);
-    raiseFileError(folder, "create", error);
+    raiseFileError(names, "create", error);
   }
-  return std::make_unique<Win32File>(std::move(file),
-                                     FileNames{"", std::wstring(path), "a scratch file"});
+  return std::make_unique<Win32File>(std::move(file), names);
 }
 
 }  // namespace kelvato

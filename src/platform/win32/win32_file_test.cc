@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/failure.h"
+#include "platform/win32/file_information.h"
 #include "platform/win32/scratch_folder.h"
 #include "platform/win32/system_reason.h"
 #include "platform/win32/wide_text.h"
@@ -186,6 +190,72 @@ TEST_F(Win32FileTest, OneLockHolderAtATimeReadersNeverKeptOut) {
   EXPECT_EQ(second->readAt(0, buffer, sizeof buffer), sizeof buffer);
   first->close();
   EXPECT_TRUE(second->tryLock()) << "closing gives the lock up";
+}
+
+/// Sets TMP, the first place GetTempPathW looks, for as long as it lives.
+class TmpSetTo {
+ public:
+  explicit TmpSetTo(const std::wstring& folder) {
+    wchar_t was[MAX_PATH + 1];
+    const DWORD length = GetEnvironmentVariableW(L"TMP", was, MAX_PATH + 1);
+    if (length > 0 && length <= MAX_PATH) was_ = std::wstring(was, length);
+    SetEnvironmentVariableW(L"TMP", folder.c_str());
+  }
+  TmpSetTo(const TmpSetTo&) = delete;
+  TmpSetTo& operator=(const TmpSetTo&) = delete;
+  ~TmpSetTo() { SetEnvironmentVariableW(L"TMP", was_ ? was_->c_str() : nullptr); }
+
+ private:
+  std::optional<std::wstring> was_;
+};
+
+std::vector<std::filesystem::path> filesIn(const std::wstring& folder) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry);
+  return files;
+}
+
+// In the temporary folder: open to nobody else while it is open, gone once
+// closed; it reads back what was written at any offset, and writes go on
+// at the end whatever was read.
+TEST_F(Win32FileTest, AScratchFileIsTheRunnersAloneAndGoneOnceClosed) {
+  const TmpSetTo tmp(scratch_.path());
+  auto file = createWin32ScratchFile();
+  file->write("0123456789", 10);
+  file->write("abc", 3);
+  char buffer[8] = {};
+  EXPECT_EQ(file->readAt(2, buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "2345");
+  EXPECT_EQ(file->readAt(8, buffer, 8), 5u);
+  EXPECT_EQ(std::string(buffer, 5), "89abc");
+  EXPECT_EQ(file->readAt(13, buffer, 8), 0u);
+  file->write("d", 1);
+  EXPECT_EQ(file->readAt(12, buffer, 8), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "cd");
+  EXPECT_EQ(file->stamp().size, 14u);
+
+  const std::vector<std::filesystem::path> open = filesIn(scratch_.path());
+  ASSERT_EQ(open.size(), 1u);
+  UniqueHandle other(CreateFileW(open[0].c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  EXPECT_FALSE(other.valid()) << "another opener got in";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  file->close();
+  EXPECT_TRUE(filesIn(scratch_.path()).empty());
+}
+
+// Failures name the folder, not the file's passing name.
+TEST_F(Win32FileTest, AScratchFileThatCannotBeMadeNamesItsFolder) {
+  const std::wstring missing = scratch_ / L"MISSING";
+  const TmpSetTo tmp(missing);
+  try {
+    createWin32ScratchFile();
+    ADD_FAILURE() << "no Failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.kind(), FailureKind::kIo);
+    const std::string named = "a scratch file in " + cp437FromWide(missing) + ": create: ";
+    EXPECT_TRUE(failure.message().starts_with(named)) << failure.message();
+  }
 }
 
 }  // namespace
