@@ -73,6 +73,11 @@ std::unique_ptr<Board> settle(const BoardShape& shape, const fs::path& root) {
   return board;
 }
 
+bool anyBackup(const std::vector<ListFile>& lists) {
+  return std::any_of(lists.begin(), lists.end(),
+                     [](const ListFile& file) { return fs::exists(file.backup); });
+}
+
 }  // namespace
 
 std::string BoardShape::name() const {
@@ -90,6 +95,22 @@ const Board& preparedBoard(const BoardShape& shape) {
     const fs::path root = kScratch / shape.name();
     generate(shape, root);
     board = settle(shape, root);
+  }
+  return *board;
+}
+
+const Board& newBoard(const BoardShape& shape) {
+  static std::map<std::string, std::unique_ptr<Board>> boards;
+  std::unique_ptr<Board>& board = boards[shape.name()];
+  if (!board) {
+    const fs::path root = kScratch / (shape.name() + "-new");
+    generate(shape, root);
+    if (anyBackup(findLists(root))) {
+      fs::remove(root / kCompleteMarker);
+      generate(shape, root);
+    }
+    board = std::make_unique<Board>(Board{shape, root, findLists(root), 0});
+    board->listBytes = currentListBytes(*board);
   }
   return *board;
 }

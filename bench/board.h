@@ -40,6 +40,12 @@ struct Board {
 /// generator or the settling run fails.
 const Board& preparedBoard(const BoardShape& shape);
 
+/// The board of `shape` as the generator made it, never run over (no
+/// backups, every list with its generated preamble), under its own
+/// directory: for dry runs, which leave it so. Made again when a backup
+/// shows it was run over. Throws when the generator fails.
+const Board& newBoard(const BoardShape& shape);
+
 /// A board whose SFFAREA.DAT is empty, so a run is the banner, the summary
 /// and its pause.
 const Board& emptyBoard();

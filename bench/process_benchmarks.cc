@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <utility>
 
 #include "bench/bench_paths.h"
 #include "bench/child_process.h"
@@ -47,6 +49,44 @@ void benchmarkMemory(benchmark::State& state, BoardShape shape) {
   }
 }
 
+/// Which state of the big-list board a dry run is measured over.
+enum class DryRunBoard {
+  kSettled,  // run over before: the backup and the list would come out the same
+  kNew,      // as generated: the backup and the new list are written in full
+};
+
+// The dry run's scratch files go under the benchmark's own directory, whose
+// room bench.sh checks, rather than the machine's /tmp.
+void benchmarkDryRunMemory(benchmark::State& state, DryRunBoard which) {
+  try {
+    const Board& board =
+        which == DryRunBoard::kNew ? newBoard(kLargeList) : preparedBoard(kLargeList);
+    const std::filesystem::path scratch = kScratch / "dry-run-tmp";
+    std::filesystem::create_directories(scratch);
+    ChildCommand command = programCommand(kKelvato2, board);
+    command.arguments.insert(command.arguments.begin() + 1, "--dry-run");
+    command.environment.emplace_back("TMPDIR", scratch.string());
+    ChildUsage usage;
+    for (auto _ : state) {
+      usage = runChild(command);
+      state.SetIterationTime(usage.wallSeconds);
+    }
+    if (usage.exitStatus != 0) state.SkipWithError("the dry run did not end with status 0");
+    if (currentListBytes(board) != board.listBytes) state.SkipWithError("a list changed size");
+    for (const ListFile& file : board.lists) {
+      if (which == DryRunBoard::kNew && std::filesystem::exists(file.backup)) {
+        state.SkipWithError("the dry run made a backup");
+      }
+    }
+    if (!std::filesystem::is_empty(scratch)) state.SkipWithError("a scratch file was left");
+    state.counters["VmHWM_MiB"] = static_cast<double>(usage.peakResidentKib) / kKibPerMib;
+    state.counters["list_MB"] = static_cast<double>(board.listBytes) / 1e6;
+    state.counters["cpu_s"] = usage.cpuSeconds;
+  } catch (const std::exception& error) {
+    state.SkipWithError(error.what());
+  }
+}
+
 void benchmarkPauses(benchmark::State& state) {
   try {
     double cpuSeconds = 0;
@@ -82,6 +122,14 @@ void registerProcessBenchmarks() {
   for (const BoardShape& shape : {kSmallBoard, kThousandAreas, kLargeList}) {
     benchmark::RegisterBenchmark(("memory/kelvato2/" + shape.name()).c_str(), benchmarkMemory,
                                  shape)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+  }
+  for (const auto& [suffix, which] :
+       {std::pair{"", DryRunBoard::kSettled}, std::pair{"-new", DryRunBoard::kNew}}) {
+    benchmark::RegisterBenchmark(("memory/kelvato2-dry-run/" + kLargeList.name() + suffix).c_str(),
+                                 benchmarkDryRunMemory, which)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);

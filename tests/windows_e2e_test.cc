@@ -344,6 +344,8 @@ class WindowsProgramTest : public ::testing::TestWithParam<std::string> {
 
 const std::vector<std::string> kSmallBoard = {"--areas", "8", "--entries", "12", "--seed", "7"};
 const std::vector<std::string> kLargerBoard = {"--areas", "12", "--entries", "400", "--seed", "3"};
+// Lists of about 100 KB, past the 64 KiB a dry run holds of a copy in memory.
+const std::vector<std::string> kLongLists = {"--areas", "3", "--entries", "1500", "--seed", "7"};
 
 // The same board made twice, rewritten by each platform, twice over (the
 // second run replaces the headers the first one wrote): the same files,
@@ -604,10 +606,11 @@ TEST_P(WindowsProgramTest, CtrlCStopsTheRunWithEveryListWhole) {
 }
 
 // A dry run shows what the run on Linux shows, ends as it ends, and leaves
-// every file as it was.
+// every file as it was; its copies of the long lists go through scratch
+// files in the temporary folder.
 TEST_P(WindowsProgramTest, ADryRunShowsTheRunAndWritesNothing) {
-  const DemoBoard linuxBoard(kSmallBoard);
-  const DemoBoard windowsBoard(kSmallBoard);
+  const DemoBoard linuxBoard(kLongLists);
+  const DemoBoard windowsBoard(kLongLists);
   const auto made = windowsBoard.files();
   const std::vector<std::string> dryRun = {"--dry-run", "My", "board"};
   const Result fromLinux = linuxBoard.run(kLinuxProgram, {}, dryRun);
