@@ -2,13 +2,13 @@
 # Builds the benchmark (Release, in build-bench) and runs it: every figure of
 # bench/README.md in one go, about two minutes. Extra arguments go to the
 # benchmark (e.g. --benchmark_filter=run/ or --benchmark_out=bench.json).
-# The boards (about 1 GB with their backups) are removed at the end unless
-# KEEP_BOARDS=1.
+# The boards (about 1.2 GB with their backups, and a dry run's scratch files
+# up to 0.4 GB more) are removed at the end unless KEEP_BOARDS=1.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
-needed_gb=2
+needed_gb=3
 
 available_gb=$(df -Pk "$root" | awk 'NR == 2 { print int($4 / 1048576) }')
 if (( available_gb < needed_gb )); then
