@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -376,7 +375,10 @@ TEST(DryRun, EndsAsTheRunOnAFullDiskWhenItsScratchFileIsFull) {
   told.emplace_back(kDryRunLine);
   std::vector<std::string> dryTold = dry.host.problems;
   for (std::string& line : dryTold) {
-    line = std::regex_replace(line, std::regex("scratch [0-9]+"), "scratch N");
+    const std::size_t number = line.find("scratch ") + 8;
+    if (number == 7) continue;  // no scratch file named
+    const std::size_t end = line.find_first_not_of("0123456789", number);
+    line.replace(number, end - number, "N");
   }
   EXPECT_EQ(dryTold, told);
   EXPECT_EQ(dry.host.files, dry.before);
