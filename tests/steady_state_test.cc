@@ -204,6 +204,16 @@ std::string comparableErrors(const std::string& errors, const fs::path& root) {
   return kept;
 }
 
+/// Whether two files' bytes are the same; where not, the first offset at
+/// which they differ rather than the whole of two large lists.
+::testing::AssertionResult sameBytes(const std::string& now, const std::string& expected) {
+  if (now == expected) return ::testing::AssertionSuccess();
+  const auto [at, ignored] =
+      std::mismatch(now.begin(), now.end(), expected.begin(), expected.end());
+  return ::testing::AssertionFailure() << now.size() << " bytes, not " << expected.size()
+                                       << "; the first difference at " << (at - now.begin());
+}
+
 std::vector<std::string> namesOf(const BoardState& state) {
   std::vector<std::string> names;
   for (const auto& [name, file] : state) names.push_back(name);
@@ -412,7 +422,7 @@ class SettledBoard : public ::testing::TestWithParam<std::tuple<Shape, std::stri
     ASSERT_EQ(namesOf(after), namesOf(fromLists)) << "no file more, none less";
     for (const auto& [name, now] : after) {
       const FileState& expected = expectedOf(name, before, listsGiven, fromLists, fromBackups);
-      EXPECT_EQ(now.bytes, expected.bytes) << name;
+      EXPECT_TRUE(sameBytes(now.bytes, expected.bytes)) << name;
       EXPECT_EQ(now.mode, expected.mode) << name;
       EXPECT_EQ(now.owner, expected.owner) << name;
       EXPECT_EQ(now.group, expected.group) << name;
