@@ -1,9 +1,10 @@
 // The rights of the files a run works on and of the people around it, with
-// real processes: a list its runner may not write, another owner's list,
-// ACLs and attributes, another user's link into a root-only directory,
-// files at the old fixed temporary names, reasons on standard error, a
-// board holding a list open, and temporaries no one else can open. The
-// cases of an ordinary user run the program as "nobody".
+// real processes: a list its runner may not write (also where a run would
+// leave it as it is), another owner's list, ACLs and attributes, another
+// user's link into a root-only directory, files at the old fixed temporary
+// names, reasons on standard error, a board holding a list open, and
+// temporaries no one else can open. The cases of an ordinary user run the
+// program as "nobody".
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -211,6 +212,92 @@ INSTANTIATE_TEST_SUITE_P(
                                          Unwritable{"OfRootInTheRunnersDirectory", kRoot, 0644}),
                        kPrograms),
     rowAndProgram<Unwritable>);
+
+// --- A list that would come out the same is refused all the same -----------
+
+struct Refused {
+  const char* name;
+  mode_t listMode;
+  mode_t backupMode;
+  mode_t directoryMode;
+};
+void PrintTo(const Refused& row, std::ostream* out) { *out << row.name; }
+
+/// The area's list and backup with their bytes, owned by the runner, under
+/// the row's modes.
+void refusedBoard(RightsBoard& board, const Refused& row, const std::string& list,
+                  const std::string& backup) {
+  board.own("FILES", kOrdinaryUser, kOrdinaryGroup, 0755);
+  board.board.write("FILES/SFFILES.BBS", list);
+  board.board.write("FILES/sffiles.bak", backup);
+  board.own("FILES/SFFILES.BBS", kOrdinaryUser, kOrdinaryGroup, row.listMode);
+  board.own("FILES/sffiles.bak", kOrdinaryUser, kOrdinaryGroup, row.backupMode);
+  board.own("FILES", kOrdinaryUser, kOrdinaryGroup, row.directoryMode);
+}
+
+/// Standard error with the board's directory and the temporaries' own
+/// parts of their names the same for every run.
+std::string alike(std::string errors, const RightsBoard& board) {
+  for (std::size_t at; (at = errors.find(board.board.path())) != std::string::npos;) {
+    errors.replace(at, board.board.path().size(), "<board>");
+  }
+  constexpr std::string_view kTemporary = ".kelvato-";
+  for (std::size_t at = errors.find(kTemporary); at != std::string::npos;
+       at = errors.find(kTemporary, at + 1)) {
+    const std::size_t from = at + kTemporary.size();
+    const std::size_t end = errors.find_first_not_of("0123456789abcdef-", from);
+    errors.replace(from, end - from, "*");
+  }
+  return errors;
+}
+
+using RefusedWhenSettled = RightsTable<Refused>;
+
+// A board its owner's runs have settled, so that a run would leave the list
+// and its backup as they are, then made read-only where the row says: the
+// run ends exactly as one over the same board whose list has changed, on
+// the critical screen with status 3, whatever it would have left alone.
+TEST_P(RefusedWhenSettled, EndsAsARunOverAListThatChanged) {
+  own("FILES", kOrdinaryUser, kOrdinaryGroup, 0755);
+  board.write("FILES/SFFILES.BBS", kList);
+  own("FILES/SFFILES.BBS", kOrdinaryUser, kOrdinaryGroup, 0644);
+  for (int run = 0; run < 2; ++run) {
+    StartedProgram settling(program(), options(kOrdinaryUser));
+    ASSERT_EQ(settling.wait(), 0) << settling.errors();
+  }
+  const std::string settled = board.read("FILES/SFFILES.BBS");
+  ASSERT_TRUE(isRewritten(settled));
+  ASSERT_EQ(board.read("FILES/sffiles.bak"), settled);
+  refusedBoard(*this, row(), settled, settled);
+  const struct stat before = statOf("FILES/SFFILES.BBS");
+
+  RightsBoard changed;
+  refusedBoard(changed, row(), kList, settled);
+  StartedProgram overChanged(program(), changed.options(kOrdinaryUser));
+  const int changedStatus = overChanged.wait();
+
+  StartedProgram run(program(), options(kOrdinaryUser));
+  EXPECT_EQ(run.wait(), 3) << run.errors();
+  EXPECT_EQ(changedStatus, 3) << overChanged.errors();
+  EXPECT_TRUE(contains(run.output(), kCriticalScreen)) << run.output();
+  EXPECT_EQ(run.output(), overChanged.output());
+  EXPECT_EQ(alike(run.errors(), *this), alike(overChanged.errors(), changed));
+  EXPECT_TRUE(run.errors().ends_with(stopped())) << run.errors();
+  EXPECT_EQ(board.read("FILES/SFFILES.BBS"), settled);
+  EXPECT_EQ(board.read("FILES/sffiles.bak"), settled);
+  const struct stat after = statOf("FILES/SFFILES.BBS");
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, row().listMode);
+  EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settled, RefusedWhenSettled,
+    ::testing::Combine(::testing::Values(Refused{"ReadOnlyList", 0444, 0644, 0755},
+                                         Refused{"ReadOnlyListAndBackup", 0444, 0444, 0755},
+                                         Refused{"ReadOnlyAreaDirectory", 0644, 0644, 0555}),
+                       kPrograms),
+    rowAndProgram<Refused>);
 
 // --- Everything of the list is kept ---------------------------------------
 
