@@ -1,13 +1,17 @@
 // What the README's Safety section promises, tried with real processes the
 // way a hostile day would: a hard kill at any moment and a rerun, two runs
-// at once, callers reading a list while it is rewritten, nohup, a file-size
-// limit, too few descriptors, and a link planted at the backup's name.
+// at once, callers reading a list while it is rewritten (kills and readers
+// also on a board in its steady state, which a run leaves as it is),
+// nohup, a file-size limit, too few descriptors, and a link planted at the
+// backup's name.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,20 +61,51 @@ void restore(const fs::path& root, const Files& files) {
   }
 }
 
+/// The first file that differs between the two, or empty when none does.
+std::string firstChange(const Files& before, const Files& after) {
+  for (const auto& [relative, bytes] : before) {
+    const auto found = after.find(relative);
+    if (found == after.end() || found->second != bytes) return relative;
+  }
+  for (const auto& [relative, bytes] : after) {
+    if (!before.contains(relative)) return relative;
+  }
+  return {};
+}
+
+/// Which file stands at each path under `root`: its inode and modification time.
+std::map<std::string, std::pair<ino_t, std::int64_t>> identities(const fs::path& root) {
+  std::map<std::string, std::pair<ino_t, std::int64_t>> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    struct stat info {};
+    if (!entry.is_regular_file() || ::lstat(entry.path().c_str(), &info) != 0) continue;
+    found[fs::relative(entry.path(), root).string()] = {
+        info.st_ino, std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+  }
+  return found;
+}
+
 bool isList(const std::string& relative) {
   const std::string name = fs::path(relative).filename().string();
   return name.rfind("SFFILES.", 0) == 0 && name != "SFFILES.BAK";
 }
 
-/// A demo board of big lists, and what a whole run makes of it.
+/// A demo board of big lists, and what a whole run makes of it. Settled, it
+/// is the board two runs left, a run then leaves it as it is: the steady
+/// state of a nightly job.
 class BigBoard {
  public:
-  BigBoard(int areas, long entries, int seed) {
+  BigBoard(int areas, long entries, int seed, bool settled = false) {
     const std::string command = std::string(DEMO_BOARD_PATH) + " " + board_.root().string() +
                                 " --areas " + std::to_string(areas) + " --entries " +
                                 std::to_string(entries) + " --seed " + std::to_string(seed) +
                                 " >/dev/null";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("no demo board");
+    // The first run puts the headers in, the second makes each backup the list.
+    for (int run = 0; settled && run < 2; ++run) {
+      StartedProgram settling(kProgram, options());
+      if (settling.wait() != 0) throw std::runtime_error("the settling run failed");
+    }
     original_ = snapshot(board_.root());
     const Clock::time_point start = Clock::now();
     StartedProgram run(kProgram, options());
@@ -292,6 +327,90 @@ TEST(ReadersDuringARewrite, NeverSeeAShortOrEmptyList) {
   EXPECT_EQ(bad, 0) << "of " << reads << " reads";
   EXPECT_GT(reads, 20);
   std::cout << "[ readers  ] " << reads << " reads during 5 runs, " << bad << " short or mixed\n";
+}
+
+// The same on a board already in its steady state, which a run reads and
+// leaves as it is: killed at any moment, a run has written nothing, so every
+// list and backup is the steady state's on the very file it was, and the
+// rerun leaves them so too.
+class KillAndRerunSettled : public ::testing::TestWithParam<std::tuple<std::string, int>> {};
+
+TEST_P(KillAndRerunSettled, EveryListAndBackupStaysAsItIs) {
+  constexpr int kKills = 12;
+  const auto& [program, seed] = GetParam();
+  BigBoard board(3, 150'000, 300 + seed, true);
+  ASSERT_EQ(firstChange(board.original(), board.rewritten()), "") << "a run changes nothing";
+  std::mt19937 random(static_cast<unsigned>(seed));
+  // A little past the work, for the summary and the end.
+  std::uniform_real_distribution<double> moment(0.0, board.workSeconds() * 1.2);
+  for (int kill = 0; kill < kKills; ++kill) {
+    board.reset();
+    const auto files = identities(board.root());
+    const double at = moment(random);
+    {
+      StartedProgram run(program, board.options());
+      std::this_thread::sleep_for(std::chrono::duration<double>(at));
+      run.signal(SIGKILL);
+      run.wait();
+    }
+    EXPECT_EQ(firstChange(board.original(), snapshot(board.root())), "")
+        << "killed after " << at << " s";
+    EXPECT_EQ(identities(board.root()), files) << "killed after " << at << " s";
+    StartedProgram rerun(program, board.options());
+    ASSERT_EQ(rerun.wait(), 0) << rerun.errors();
+    EXPECT_EQ(firstChange(board.original(), snapshot(board.root())), "")
+        << "rerun after a kill at " << at << " s";
+    EXPECT_EQ(identities(board.root()), files) << "rerun after a kill at " << at << " s";
+  }
+  std::cout << "[ settled  ] " << kKills << " kills within " << board.workSeconds()
+            << " s of a steady-state run\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, KillAndRerunSettled,
+                         ::testing::Combine(::testing::Values(std::string(KELVATO1_PATH),
+                                                              std::string(KELVATO2_PATH)),
+                                            ::testing::Range(1, 3)));
+
+// Readers of a settled board during steady-state runs: every read of the
+// list or of its backup is the steady state's, whole.
+TEST(ReadersDuringASteadyStateRun, NeverSeeAShortOrEmptyListOrBackup) {
+  BigBoard board(1, 300'000, 7, true);
+  const std::string list = "FILES/AREA001/SFFILES.BBS";
+  const std::string backup = "FILES/AREA001/sffiles.bak";
+  const std::string& settled = board.original().at(list);
+  ASSERT_EQ(board.original().at(backup), settled);
+  ASSERT_EQ(board.rewritten().at(list), settled);
+  long reads = 0;
+  long bad = 0;
+  for (int run = 0; run < 3; ++run) {
+    board.reset();
+    std::atomic<bool> running{true};
+    std::atomic<long> seen{0};
+    std::atomic<long> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r) {
+      readers.emplace_back([&, file = r % 2 == 0 ? list : backup] {
+        while (running) {
+          const bool whole = slurp(board.root() / file) == settled;
+          ++seen;
+          if (!whole) ++wrong;
+        }
+      });
+    }
+    // Held, as above, so the readers also get the end screen's seconds.
+    StartOptions how = board.options();
+    how.environment["KELVATO_HOLD"] = "1";
+    StartedProgram program(kProgram, how);
+    EXPECT_EQ(program.wait(), 0);
+    running = false;
+    for (auto& reader : readers) reader.join();
+    reads += seen;
+    bad += wrong;
+  }
+  EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+  EXPECT_GT(reads, 20);
+  std::cout << "[ readers  ] " << reads << " reads during 3 steady-state runs, " << bad
+            << " short or mixed\n";
 }
 
 /// A small board in a scratch directory for the cases below.
