@@ -1,7 +1,8 @@
 // A power cut at every host operation of a run, under three models of what
 // the disk keeps of unsynced work: whatever the cut leaves, every list is
 // whole, the original or the rewritten one, and a run after the cut
-// finishes the job.
+// finishes the job; over a board in its steady state, every file is as it
+// was.
 //
 // kLastSynced: a file's durable content is what it held at its last sync(),
 // a file created and never synced is gone, and a rename counts once its
@@ -96,6 +97,42 @@ TEST_F(PowerLossTest, ARunAfterTheCutFinishesTheJob) {
               << model.name << " " << k;
         }
       }
+    }
+  }
+}
+
+// A board in its steady state, where a run writes nothing: a cut at any
+// operation of a run over it, under any model, leaves every file as it
+// was, and so does the run after it.
+TEST_F(PowerLossTest, ACutDuringASteadyStateRunChangesNothing) {
+  FakeHost settling;  // the second run makes each backup its list
+  settling.files = clean.files;
+  settling.env = clean.env;
+  ASSERT_EQ(runProgram(settling, "kelvato2"), kExitDone);
+  const std::map<std::string, std::string> settled = settling.files;
+  FakeHost steady;
+  steady.files = settled;
+  steady.env = clean.env;
+  ASSERT_EQ(runProgram(steady, "kelvato2"), kExitDone);
+  ASSERT_EQ(steady.files, settled) << "a run over the settled board changes nothing";
+  for (const ModelCase& model : kModels) {
+    for (long k = 1; k <= steady.operations; ++k) {
+      FakeHost host;
+      host.files = settled;
+      host.env = clean.env;
+      host.powerCutAtOperation = k;
+      host.powerCutModel = model.model;
+      runProgram(host, "kelvato2");
+      EXPECT_TRUE(host.poweredOff) << k;
+      EXPECT_EQ(host.files, settled)
+          << model.name << ", power cut at operation " << k << " ("
+          << steady.operationLog[static_cast<std::size_t>(k - 1)] << " "
+          << steady.operationPaths[static_cast<std::size_t>(k - 1)] << ")";
+      FakeHost again;
+      again.files = host.files;
+      again.env = clean.env;
+      EXPECT_EQ(runProgram(again, "kelvato2"), kExitDone) << model.name << " " << k;
+      EXPECT_EQ(again.files, settled) << model.name << ", the run after a cut at " << k;
     }
   }
 }
