@@ -316,6 +316,10 @@ const Shape kShapes[] = {
      .lists = filesList("banner\r" + entryLine("A.ZIP", "12,345") + "\r  about A\r"),
      .beforeLastRun = editList(
          [](std::string& list) { list.erase(list.find("\r\n", list.find("A.ZIP")) + 1, 1); })},
+    // Read as one line, and said so on standard error by every run.
+    {.name = "LinesEndedByLfAlone",
+     .lists = filesList(entryLine("A.ZIP", "12,345") + "\n  about A\n" +
+                        entryLine("B.ZIP", "2,000") + "\n")},
     {.name = "OneByteLongerThanItsBackup",
      .lists = filesList(kPlain),
      .beforeLastRun = editList([](std::string& list) { list.insert(lastEnding(list), "!"); })},
@@ -403,18 +407,23 @@ class SettledBoard : public ::testing::TestWithParam<std::tuple<Shape, std::stri
     copyForReference(board.root(), backups.root(), Reference::kBackups);
     copyForReference(board.root(), lists.root(), Reference::kLists);
     const BoardState listsGiven = stateOf(lists.root());
-    const ProgramResult full = runOver(program(), lists.root(), title);
-    const ProgramResult backupsRun = runOver(program(), backups.root(), title);
+    const ProgramResult wholeLists = runOver(program(), lists.root(), title);
+    const ProgramResult wholeBackups = runOver(program(), backups.root(), title);
     ProgramResult result;
     {
       HeldInodes held(board.root());
       result = runOver(program(), board.root(), title);
     }
-    EXPECT_EQ(result.status, full.status) << result.errors;
-    EXPECT_EQ(backupsRun.status, full.status) << backupsRun.errors;
-    EXPECT_EQ(result.output, full.output);
+    // The copy without backups has the board's very lists, so what the run
+    // says of them is held to that copy's run: the line in front of the
+    // other copy's lists can change it (LF endings alone no longer make a
+    // list one line).
+    EXPECT_EQ(result.status, wholeBackups.status) << result.errors;
+    EXPECT_EQ(wholeLists.status, wholeBackups.status) << wholeLists.errors;
+    EXPECT_EQ(result.output, wholeBackups.output);
+    EXPECT_EQ(wholeLists.output, wholeBackups.output);
     EXPECT_EQ(comparableErrors(result.errors, board.root()),
-              comparableErrors(full.errors, lists.root()));
+              comparableErrors(wholeBackups.errors, backups.root()));
 
     const BoardState after = stateOf(board.root());
     const BoardState fromBackups = stateOf(backups.root());
