@@ -413,6 +413,40 @@ TEST(ReadersDuringASteadyStateRun, NeverSeeAShortOrEmptyListOrBackup) {
             << " short or mixed\n";
 }
 
+// A run killed while it writes a backup leaves that backup's temporary. The
+// next run removes it, also where the backup then comes out as it stands:
+// here the list was put back as it was before the killed run.
+TEST(KilledWhileWritingABackup, TheNextRunRemovesItsTemporaryEvenWhenTheBackupIsLeftAlone) {
+  BigBoard board(1, 300'000, 11, true);
+  const std::string list = "FILES/AREA001/SFFILES.BBS";
+  const std::string& settled = board.original().at(list);
+  // A byte of the header's title line: the backup differs from there on.
+  std::string edited = settled;
+  edited[100] = edited[100] == 'x' ? 'y' : 'x';
+  const auto backupTemporary = [&] {
+    for (const auto& entry : fs::directory_iterator(board.root() / "FILES/AREA001")) {
+      if (entry.path().filename().string().starts_with(".sffiles.bak.kelvato-")) return true;
+    }
+    return false;
+  };
+  bool caught = false;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    board.reset();
+    std::ofstream(board.root() / list, std::ios::binary) << edited;
+    StartedProgram run(kProgram, board.options());
+    while (run.running() && !backupTemporary()) std::this_thread::yield();
+    run.signal(SIGKILL);
+    run.wait();
+    caught = backupTemporary();
+  }
+  ASSERT_TRUE(caught) << "no run was killed while it wrote the backup";
+  std::ofstream(board.root() / list, std::ios::binary) << settled;
+  StartedProgram next(kProgram, board.options());
+  ASSERT_EQ(next.wait(), 0) << next.errors();
+  EXPECT_EQ(board.temporaries(), std::vector<std::string>());
+  EXPECT_EQ(firstChange(board.original(), snapshot(board.root())), "");
+}
+
 /// A small board in a scratch directory for the cases below.
 struct SmallBoard {
   explicit SmallBoard(const std::string& list) {
