@@ -108,7 +108,12 @@ BackedUp backUp(Host& host, TextInput& list, const FileListPaths& paths, const F
     raiseFailure(FailureKind::kIo, paths.backup + ": the backup could not be put in place");
   }
   BackedUp result{pass.found, std::nullopt};
-  if (backup.leftAlone() && listAsCounted) result.unchangedListPreamble = std::move(pass.preamble);
+  if (backup.leftAlone()) {
+    // No new backup was made, so what a run killed while making one left
+    // beside it is tidied here.
+    host.finishInterruptedRewrite(paths.backup);
+    if (listAsCounted) result.unchangedListPreamble = std::move(pass.preamble);
+  }
   return result;
 }
 
