@@ -12,6 +12,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "board_files.h"
 #include "program_run.h"
 #include "scratch_board.h"
 
@@ -32,13 +33,6 @@ struct Entry {
   std::string bytes;  // of a regular file
   friend bool operator==(const Entry&, const Entry&) = default;
 };
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 /// Every entry under `root` (directories too), by its relative path.
 std::map<std::string, Entry> tree(const fs::path& root) {

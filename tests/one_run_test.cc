@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "board_files.h"
 #include "scratch_board.h"
 #include "started_program.h"
 #include "test_support/board_text.h"
@@ -30,40 +31,10 @@ namespace kelvato::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;  // relative path -> bytes
 
 const std::string kProgram = KELVATO2_PATH;
 constexpr int kExitBusy = 4;
 constexpr std::string_view kBusy = "another run is working on this board";
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-/// Every regular file under `root`, by its path relative to it.
-Files snapshot(const fs::path& root) {
-  Files files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file())
-      files[fs::relative(entry.path(), root).string()] = slurp(entry.path());
-  }
-  return files;
-}
-
-/// The first file that differs between the two, or empty when none does.
-std::string firstChange(const Files& before, const Files& after) {
-  for (const auto& [relative, bytes] : before) {
-    const auto found = after.find(relative);
-    if (found == after.end() || found->second != bytes) return relative;
-  }
-  for (const auto& [relative, bytes] : after) {
-    if (!before.contains(relative)) return relative;
-  }
-  return {};
-}
 
 StartOptions runOver(const ScratchBoard& board) {
   StartOptions how;

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <thread>
 
+#include "board_files.h"
 #include "scratch_board.h"
 #include "started_program.h"
 #include "test_support/board_text.h"
@@ -29,28 +30,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using Files = std::map<std::string, std::string>;  // relative path -> bytes
 
 const std::string kProgram = KELVATO2_PATH;
 // kelvato1 finds its module through PATH.
 const std::string kModulePath = std::string(KELVATO_RT_DIR) + ":/usr/bin:/bin";
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-/// Every regular file under `root`, by its path relative to it.
-Files snapshot(const fs::path& root) {
-  Files files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file())
-      files[fs::relative(entry.path(), root).string()] = slurp(entry.path());
-  }
-  return files;
-}
 
 /// Puts `files` back as the whole tree under `root`.
 void restore(const fs::path& root, const Files& files) {
@@ -59,18 +42,6 @@ void restore(const fs::path& root, const Files& files) {
     fs::create_directories((root / relative).parent_path());
     std::ofstream(root / relative, std::ios::binary) << bytes;
   }
-}
-
-/// The first file that differs between the two, or empty when none does.
-std::string firstChange(const Files& before, const Files& after) {
-  for (const auto& [relative, bytes] : before) {
-    const auto found = after.find(relative);
-    if (found == after.end() || found->second != bytes) return relative;
-  }
-  for (const auto& [relative, bytes] : after) {
-    if (!before.contains(relative)) return relative;
-  }
-  return {};
 }
 
 /// Which file stands at each path under `root`: its inode and modification time.

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "board_files.h"
 #include "program_run.h"
 #include "scratch_board.h"
 #include "test_support/board_text.h"
@@ -60,13 +61,6 @@ struct FileState {
   gid_t group = 0;
 };
 using BoardState = std::map<std::string, FileState>;  // by path relative to the board
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 /// The regular files under `root`.
 std::vector<fs::path> filesUnder(const fs::path& root) {
