@@ -1,6 +1,7 @@
 // kelvato_bench: the timing and memory figures of the program; see README.md.
 #include <benchmark/benchmark.h>
 
+#include "bench/board.h"
 #include "bench/registry.h"
 #include "bench/summary_reporter.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   kelvato::bench::registerProcessBenchmarks();
   kelvato::bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  kelvato::bench::removeDiscarded();
   benchmark::Shutdown();
   return 0;
 }

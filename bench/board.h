@@ -23,8 +23,7 @@ struct ListFile {
   std::filesystem::path backup;
 };
 
-/// A demo board on disk in its steady state: the program has run over it
-/// once, so each further run rewrites every list with the same bytes.
+/// A demo board on disk.
 struct Board {
   BoardShape shape;
   std::filesystem::path root;  // what drive C: stands for
@@ -35,9 +34,10 @@ struct Board {
   std::vector<std::pair<std::string, std::string>> environment() const;
 };
 
-/// The board of `shape` under the scratch directory: generated when it is
-/// not there yet, run over once per process to settle. Throws when the
-/// generator or the settling run fails.
+/// The board of `shape` under the scratch directory in its steady state: a
+/// run over it writes nothing. Generated when it is not there yet, and run
+/// over twice per process to settle. Throws when the generator or a
+/// settling run fails.
 const Board& preparedBoard(const BoardShape& shape);
 
 /// The board of `shape` as the generator made it, never run over (no
@@ -45,6 +45,39 @@ const Board& preparedBoard(const BoardShape& shape);
 /// directory: for dry runs, which leave it so. Made again when a backup
 /// shows it was run over. Throws when the generator fails.
 const Board& newBoard(const BoardShape& shape);
+
+/// Runs the program over `board` until it is in its steady state again
+/// (after a benchmark that changed a list). Throws when a run fails.
+void settle(const Board& board);
+
+/// A copy of a board as it stood after a given number of runs over it,
+/// put back before each timed run: the first run over a board (0) or the
+/// second (1) can then be timed again and again.
+class FreshBoard {
+ public:
+  /// The board of `shape` after `runsBefore` runs over the generated one.
+  /// Its pristine copy is made when this process has not made it yet.
+  /// Throws when the generator or a run fails.
+  FreshBoard(const BoardShape& shape, int runsBefore);
+
+  /// Makes the working copy's lists and backups the pristine ones again,
+  /// in place (a file the pristine copy lacks is put aside), then flushes
+  /// the file system, so a timed run neither pays for the copy nor sees
+  /// what the last run left. Throws when a file operation fails.
+  void restore();
+
+  /// The working copy. Its lists are as they should be after restore().
+  const Board& board() const { return board_; }
+
+ private:
+  Board board_;
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>>
+      sources_;  // pristine, working
+};
+
+/// Deletes the files the benchmarks put aside rather than deleting them
+/// while others were timed. Called once every benchmark is done.
+void removeDiscarded();
 
 /// A board whose SFFAREA.DAT is empty, so a run is the banner, the summary
 /// and its pause.

@@ -8,13 +8,26 @@ namespace kelvato::bench {
 
 /// The one-area board of about 200 MB.
 inline const BoardShape kLargeList{1, 2'900'000};
-/// The largest board by areas.
+/// The largest board of long lists by areas.
 inline const BoardShape kThousandAreas{1'000, 1'000};
+/// The board where one list of many changes between runs.
+inline const BoardShape kOneChangedBoard{200, 3'000};
 
-/// The boards the full run is timed over, smallest first.
+/// The boards of the steady state against its baselines, smallest first.
 const std::vector<BoardShape>& runBoards();
 
-/// Registers, for every board of runBoards(), "baseline/AxE" then "run/AxE".
+/// The boards of many small lists, from 100 to 10,000 areas, for the cost
+/// per area.
+const std::vector<BoardShape>& scaleBoards();
+
+/// The boards also timed on the first and second run over a fresh copy:
+/// kOneChangedBoard, then scaleBoards().
+const std::vector<BoardShape>& freshBoards();
+
+/// Registers, for every board of runBoards() and freshBoards(),
+/// "baseline/AxE", "read/AxE" and "steady/AxE"; for those of freshBoards()
+/// also "first/AxE" and "second/AxE"; and "changed/AxE" for
+/// kOneChangedBoard.
 void registerRunBenchmarks();
 
 /// Registers the benchmarks of the real kelvato2 as a child process: peak

@@ -1,7 +1,7 @@
 #include "bench/summary_reporter.h"
 
 #include <cstdio>
-#include <ostream>
+#include <initializer_list>
 
 #include "bench/registry.h"
 
@@ -10,15 +10,41 @@ namespace kelvato::bench {
 namespace {
 
 constexpr const char* kMedian = "median";
+constexpr double kMillisPerSecond = 1e3;
+constexpr double kMicrosPerSecond = 1e6;
+constexpr const char* kMissing = "-";
 
-std::string formatted(const char* format, double a, double b = 0, double c = 0, double d = 0,
-                      double e = 0, double f = 0) {
-  char text[256];
-  std::snprintf(text, sizeof text, format, a, b, c, d, e, f);
+std::string formatted(const char* format, double a, double b = 0) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, a, b);
   return text;
 }
 
+std::string millis(double seconds) { return formatted("%.1f", seconds * kMillisPerSecond); }
+
+std::string ratio(double a, double b) { return formatted("%.2f", a / b); }
+
+// The boards of the steady-state table: the run boards, then those also
+// timed fresh.
+std::vector<BoardShape> steadyBoards() {
+  std::vector<BoardShape> shapes = runBoards();
+  shapes.insert(shapes.end(), freshBoards().begin(), freshBoards().end());
+  return shapes;
+}
+
+void printRow(std::ostream& out, const std::string& board,
+              std::initializer_list<std::string> cells) {
+  out << "| " << board;
+  for (const std::string& cell : cells) out << " | " << cell;
+  out << " |\n";
+}
+
 }  // namespace
+
+double SummaryReporter::Figure::cpuSeconds() const {
+  const auto cpu = counters.find("cpu_ms");
+  return cpu == counters.end() ? 0 : cpu->second.value / kMillisPerSecond;
+}
 
 SummaryReporter::SummaryReporter() : ConsoleReporter(OO_Tabular) {}
 
@@ -40,34 +66,104 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
 
 void SummaryReporter::Finalize() {
   std::ostream& out = GetOutputStream();
-  printRunTable(out);
+  printSteadyTable(out);
+  printFreshTable(out);
+  printChangedTable(out);
+  printPerAreaTable(out);
   printProcessFigures(out);
   ConsoleReporter::Finalize();
 }
 
-void SummaryReporter::printRunTable(std::ostream& out) const {
-  out << "\nFull run (runProgram, pauses out) against the baseline copy, median real time\n"
-      << "| board (areas x entries) | lists MB | run ms | baseline ms | run MB/s | baseline MB/s "
-         "| run / baseline |\n"
-      << "|---|---:|---:|---:|---:|---:|---:|\n";
-  for (const BoardShape& shape : runBoards()) {
-    const auto run = figures_.find("run/" + shape.name());
-    const auto baseline = figures_.find("baseline/" + shape.name());
-    if (run == figures_.end() || baseline == figures_.end()) continue;
-    const double megabytes = run->second.counters.at("list_MB");
-    const double runSeconds = run->second.seconds;
-    const double baseSeconds = baseline->second.seconds;
-    out << "| " << shape.name()
-        << formatted(" | %.1f | %.1f | %.1f | %.0f | %.0f | %.2f |\n", megabytes, runSeconds * 1e3,
-                     baseSeconds * 1e3, megabytes / runSeconds, megabytes / baseSeconds,
-                     runSeconds / baseSeconds);
+const SummaryReporter::Figure* SummaryReporter::find(const std::string& kind,
+                                                     const BoardShape& shape) const {
+  const auto figure = figures_.find(kind + "/" + shape.name());
+  return figure == figures_.end() ? nullptr : &figure->second;
+}
+
+void SummaryReporter::printSteadyTable(std::ostream& out) const {
+  out << "\nSteady state (a run that writes nothing, pauses out) against the same-work and the "
+         "read-only baseline, median real time; CPU is user + system\n"
+      << "| board (areas x entries) | lists MB | steady ms | same-work ms | read-only ms "
+         "| steady / same-work | steady / read-only | steady CPU ms | same-work CPU ms "
+         "| read-only CPU ms | CPU steady / same-work |\n"
+      << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+  for (const BoardShape& shape : steadyBoards()) {
+    const Figure* steady = find("steady", shape);
+    const Figure* same = find("baseline", shape);
+    const Figure* read = find("read", shape);
+    if (steady == nullptr || same == nullptr || read == nullptr) continue;
+    printRow(out, shape.name(),
+             {formatted("%.1f", steady->counters.at("list_MB")), millis(steady->seconds),
+              millis(same->seconds), millis(read->seconds), ratio(steady->seconds, same->seconds),
+              ratio(steady->seconds, read->seconds), millis(steady->cpuSeconds()),
+              millis(same->cpuSeconds()), millis(read->cpuSeconds()),
+              ratio(steady->cpuSeconds(), same->cpuSeconds())});
+  }
+}
+
+void SummaryReporter::printFreshTable(std::ostream& out) const {
+  out << "\nFirst run over a fresh board (everything written), second run (every backup "
+         "written again), steady state (nothing written), median real time\n"
+      << "| board (areas x entries) | first ms | second ms | steady ms | same-work ms "
+         "| first / same-work | second / same-work | first CPU ms | second CPU ms "
+         "| steady CPU ms |\n"
+      << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+  for (const BoardShape& shape : freshBoards()) {
+    const Figure* first = find("first", shape);
+    const Figure* second = find("second", shape);
+    const Figure* steady = find("steady", shape);
+    const Figure* same = find("baseline", shape);
+    if (first == nullptr || second == nullptr || steady == nullptr || same == nullptr) continue;
+    printRow(out, shape.name(),
+             {millis(first->seconds), millis(second->seconds), millis(steady->seconds),
+              millis(same->seconds), ratio(first->seconds, same->seconds),
+              ratio(second->seconds, same->seconds), millis(first->cpuSeconds()),
+              millis(second->cpuSeconds()), millis(steady->cpuSeconds())});
+  }
+}
+
+void SummaryReporter::printChangedTable(std::ostream& out) const {
+  const Figure* changed = find("changed", kOneChangedBoard);
+  const Figure* steady = find("steady", kOneChangedBoard);
+  const Figure* same = find("baseline", kOneChangedBoard);
+  if (changed == nullptr || steady == nullptr || same == nullptr) return;
+  const double lists = same->counters.at("lists");
+  out << "\nOne list changed since the last run, against the steady state and one list's share "
+         "of the same-work baseline, median real time\n"
+      << "| board (areas x entries) | one changed ms | steady ms | difference ms "
+         "| same-work ms per list | one changed CPU ms | steady CPU ms | CPU difference ms |\n"
+      << "|---|---:|---:|---:|---:|---:|---:|---:|\n";
+  printRow(out, kOneChangedBoard.name(),
+           {millis(changed->seconds), millis(steady->seconds),
+            millis(changed->seconds - steady->seconds), millis(same->seconds / lists),
+            millis(changed->cpuSeconds()), millis(steady->cpuSeconds()),
+            millis(changed->cpuSeconds() - steady->cpuSeconds())});
+}
+
+void SummaryReporter::printPerAreaTable(std::ostream& out) const {
+  out << "\nCost per area, wall µs / CPU µs (median real time and CPU divided by the areas)\n"
+      << "| board (areas x entries) | steady | read-only | same-work | first | second |\n"
+      << "|---|---:|---:|---:|---:|---:|\n";
+  for (const BoardShape& shape : scaleBoards()) {
+    auto perArea = [&](const char* kind) {
+      const Figure* figure = find(kind, shape);
+      if (figure == nullptr) return std::string(kMissing);
+      return formatted("%.0f / %.0f", figure->seconds * kMicrosPerSecond / shape.areas,
+                       figure->cpuSeconds() * kMicrosPerSecond / shape.areas);
+    };
+    printRow(out, shape.name(),
+             {perArea("steady"), perArea("read"), perArea("baseline"), perArea("first"),
+              perArea("second")});
   }
 }
 
 void SummaryReporter::printProcessFigures(std::ostream& out) const {
   out << "\nkelvato2 as a child process\n| benchmark | wall time | figures |\n|---|---:|---|\n";
   for (const std::string& name : order_) {
-    if (name.starts_with("run/") || name.starts_with("baseline/")) continue;
+    if (!name.starts_with("memory/") && !name.starts_with("pause/") &&
+        !name.starts_with("startup/")) {
+      continue;
+    }
     const Figure& figure = figures_.at(name);
     out << "| " << name << " | "
         << (figure.seconds < 1 ? formatted("%.2f ms", figure.seconds * 1e3)

@@ -1,4 +1,4 @@
-#include "bench/baseline_copy.h"
+#include "bench/baselines.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,19 +58,26 @@ void syncDirectoryOf(const std::filesystem::path& file) {
 
 // `from` copied to a fresh temporary beside `to`, made durable, put in place
 // of `to` by a rename, and the rename made durable.
+// Reads `path` to its end, handing each block read to `use`.
+template <typename Use>
+void readThrough(const std::filesystem::path& path, std::vector<char>& buffer, Use use) {
+  Descriptor in(path, O_RDONLY);
+  for (;;) {
+    const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) raiseErrno(path);
+    if (got == 0) break;
+    use(static_cast<std::size_t>(got));
+  }
+}
+
 void replaceWithCopy(const std::filesystem::path& from, const std::filesystem::path& to,
                      std::vector<char>& buffer) {
   const std::filesystem::path temporary = temporaryFor(to);
   {
-    Descriptor in(from, O_RDONLY);
     Descriptor out(temporary, O_WRONLY | O_CREAT | O_TRUNC);
-    for (;;) {
-      const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) raiseErrno(from);
-      if (got == 0) break;
-      writeAll(out.get(), buffer.data(), static_cast<std::size_t>(got), temporary);
-    }
+    readThrough(from, buffer,
+                [&](std::size_t got) { writeAll(out.get(), buffer.data(), got, temporary); });
     if (::fsync(out.get()) != 0) raiseErrno(temporary);
   }
   if (::rename(temporary.c_str(), to.c_str()) != 0) raiseErrno(to);
@@ -84,6 +91,14 @@ void copyLikeTheProgram(const Board& board) {
   for (const ListFile& file : board.lists) {
     replaceWithCopy(file.list, file.backup, buffer);
     replaceWithCopy(file.backup, file.list, buffer);
+  }
+}
+
+void readLikeASteadyRun(const Board& board) {
+  std::vector<char> buffer(kBufferSize);
+  for (const ListFile& file : board.lists) {
+    readThrough(file.list, buffer, [](std::size_t) {});
+    readThrough(file.backup, buffer, [](std::size_t) {});
   }
 }
 
