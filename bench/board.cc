@@ -80,7 +80,7 @@ void runOnce(const Board& board) {
 
 std::unique_ptr<Board> settled(const BoardShape& shape, const fs::path& root) {
   auto board = std::make_unique<Board>(Board{shape, root, {}, 0});
-  settle(*board);
+  for (int run = 0; run < kSettlingRuns; ++run) runOnce(*board);
   board->lists = findLists(root);
   for (const ListFile& file : board->lists) {
     if (!fs::exists(file.backup)) throw std::runtime_error("no backup " + file.backup.string());
@@ -201,10 +201,6 @@ const Board& newBoard(const BoardShape& shape) {
     board->listBytes = currentListBytes(*board);
   }
   return *board;
-}
-
-void settle(const Board& board) {
-  for (int run = 0; run < kSettlingRuns; ++run) runOnce(board);
 }
 
 FreshBoard::FreshBoard(const BoardShape& shape, int runsBefore)

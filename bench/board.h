@@ -46,10 +46,6 @@ const Board& preparedBoard(const BoardShape& shape);
 /// shows it was run over. Throws when the generator fails.
 const Board& newBoard(const BoardShape& shape);
 
-/// Runs the program over `board` until it is in its steady state again
-/// (after a benchmark that changed a list). Throws when a run fails.
-void settle(const Board& board);
-
 /// A copy of a board as it stood after a given number of runs over it,
 /// put back before each timed run: the first run over a board (0) or the
 /// second (1) can then be timed again and again.

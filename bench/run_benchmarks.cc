@@ -105,25 +105,62 @@ void benchmarkRead(benchmark::State& state, BoardShape shape) {
 
 // The run after `runsBefore` runs over the generated board: 0 is the first
 // run, which writes every list and backup; 1 the second, which writes every
-// backup again (it still holds the generated list).
+// backup again (it still holds the generated list) and no list.
 void benchmarkFresh(benchmark::State& state, BoardShape shape, int runsBefore) {
   try {
     FreshBoard fresh(shape, runsBefore);
+    const Board& board = fresh.board();
+    const std::size_t files = runsBefore == 0 ? 2 * board.lists.size() : board.lists.size();
+    std::vector<FileState> before;
+    std::size_t otherRuns = 0;  // runs that did not write what they should
     timeEach(
-        state, fresh.board(), [&] { fresh.restore(); }, [&] { runOver(fresh.board()); });
+        state, board,
+        [&] {
+          fresh.restore();
+          before = fileStates(board);
+        },
+        [&] { runOver(board); },
+        [&] {
+          if (filesWritten(before, fileStates(board)) != files) ++otherRuns;
+        });
+    if (otherRuns != 0) {
+      state.SkipWithError(
+          (std::to_string(otherRuns) + " runs did not write " + std::to_string(files) + " files")
+              .c_str());
+    }
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());
   }
 }
 
-// A run after a file was uploaded to one area since the last run: that
-// list and its backup are written, nothing else.
+void addCostCounters(benchmark::State& state, const std::string& name, const Cost& total) {
+  state.counters[name + "_ms"] =
+      benchmark::Counter(total.wallSeconds * kMillisPerSecond, benchmark::Counter::kAvgIterations);
+  state.counters[name + "_cpu_ms"] =
+      benchmark::Counter(total.cpuSeconds * kMillisPerSecond, benchmark::Counter::kAvgIterations);
+}
+
+// The run after a file was uploaded to one area since the last run, which
+// writes that list and its backup. Each is followed (not timed) by the
+// next run, which writes the backup once more since it holds the list as
+// it was before, and by a steady run, which writes nothing: they are
+// reported as "next" and "steady", so the difference is taken between
+// runs made one after the other.
 void benchmarkOneChanged(benchmark::State& state, BoardShape shape) {
   try {
     const Board& board = preparedBoard(shape);
     const ListFile& changed = board.lists[board.lists.size() / 2];
     std::vector<FileState> before;
-    std::size_t otherRuns = 0;  // runs that did not write exactly the one list and its backup
+    std::size_t otherRuns = 0;  // runs that did not write the files they should
+    // Runs `board` once, adding its cost to `total`; counts it as another
+    // when it did not write `files` files.
+    auto run = [&](Cost& total, std::size_t files) {
+      before = fileStates(board);
+      total += costOf([&] { runOver(board); });
+      if (filesWritten(before, fileStates(board)) != files) ++otherRuns;
+    };
+    Cost next;
+    Cost steady;
     timeEach(
         state, board,
         [&] {
@@ -136,13 +173,14 @@ void benchmarkOneChanged(benchmark::State& state, BoardShape shape) {
         [&] { runOver(board); },
         [&] {
           if (filesWritten(before, fileStates(board)) != kFilesOfOneList) ++otherRuns;
+          run(next, 1);
+          run(steady, 0);
         });
-    // For the benchmarks after this one.
-    settle(board);
+    addCostCounters(state, "next", next);
+    addCostCounters(state, "steady", steady);
     if (otherRuns != 0) {
-      state.SkipWithError((std::to_string(otherRuns) +
-                           " runs did not write exactly the changed list and its backup")
-                              .c_str());
+      state.SkipWithError(
+          (std::to_string(otherRuns) + " runs did not write the files they should").c_str());
     }
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());

@@ -124,20 +124,25 @@ void SummaryReporter::printFreshTable(std::ostream& out) const {
 
 void SummaryReporter::printChangedTable(std::ostream& out) const {
   const Figure* changed = find("changed", kOneChangedBoard);
-  const Figure* steady = find("steady", kOneChangedBoard);
   const Figure* same = find("baseline", kOneChangedBoard);
-  if (changed == nullptr || steady == nullptr || same == nullptr) return;
+  if (changed == nullptr || same == nullptr) return;
+  auto counter = [&](const char* name) { return changed->counters.at(name).value; };
   const double lists = same->counters.at("lists");
-  out << "\nOne list changed since the last run, against the steady state and one list's share "
-         "of the same-work baseline, median real time\n"
-      << "| board (areas x entries) | one changed ms | steady ms | difference ms "
-         "| same-work ms per list | one changed CPU ms | steady CPU ms | CPU difference ms |\n"
-      << "|---|---:|---:|---:|---:|---:|---:|---:|\n";
+  const double steady = counter("steady_ms");
+  const double next = counter("next_ms");
+  out << "\nOne list changed since the last run (its list and backup written), the next run (its "
+         "backup written again) and a steady run after them, in turn; median of the changed "
+         "runs' real time, means of the others\n"
+      << "| board (areas x entries) | changed ms | next ms | steady ms | changed - steady ms "
+         "| next - steady ms | same-work ms per list | changed CPU ms | next CPU ms "
+         "| steady CPU ms |\n"
+      << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
   printRow(out, kOneChangedBoard.name(),
-           {millis(changed->seconds), millis(steady->seconds),
-            millis(changed->seconds - steady->seconds), millis(same->seconds / lists),
-            millis(changed->cpuSeconds()), millis(steady->cpuSeconds()),
-            millis(changed->cpuSeconds() - steady->cpuSeconds())});
+           {millis(changed->seconds), formatted("%.1f", next), formatted("%.1f", steady),
+            formatted("%.1f", changed->seconds * kMillisPerSecond - steady),
+            formatted("%.1f", next - steady), millis(same->seconds / lists),
+            millis(changed->cpuSeconds()), formatted("%.1f", counter("next_cpu_ms")),
+            formatted("%.1f", counter("steady_cpu_ms"))});
 }
 
 void SummaryReporter::printPerAreaTable(std::ostream& out) const {
