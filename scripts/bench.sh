@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the benchmark (Release, in build-bench) and runs it: every figure of
-# bench/README.md in one go, about two minutes. Extra arguments go to the
-# benchmark (e.g. --benchmark_filter=run/ or --benchmark_out=bench.json).
-# The boards (about 1.2 GB with their backups, and a dry run's scratch files
-# up to 0.4 GB more) are removed at the end unless KEEP_BOARDS=1.
+# bench/README.md in one go, about four minutes. Extra arguments go to the
+# benchmark (e.g. --benchmark_filter=steady/ or --benchmark_out=bench.json).
+# The boards (about 2 GB with their backups and pristine copies, and up to
+# 0.7 GB more while it runs: a dry run's scratch files, the backups put
+# aside) are removed at the end unless KEEP_BOARDS=1.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
-needed_gb=3
+needed_gb=4
 
 available_gb=$(df -Pk "$root" | awk 'NR == 2 { print int($4 / 1048576) }')
 if (( available_gb < needed_gb )); then
