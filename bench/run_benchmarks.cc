@@ -34,13 +34,16 @@ const std::string kUploadedEntry =
 void nothing() {}
 
 /// Times `work` once per iteration, between `prepare` and `after` (neither
-/// timed), and reports the time and the processor time of the work alone.
+/// timed), and reports the time and the processor time of the work alone,
+/// and the pauses it left out (what `work` returns: the seconds a run would
+/// have waited).
 void timeEach(benchmark::State& state, const Board& board, const std::function<void()>& prepare,
-              const std::function<void()>& work, const std::function<void()>& after = nothing) {
+              const std::function<double()>& work, const std::function<void()>& after = nothing) {
   Cost total;
+  double pausedSeconds = 0;
   for (auto _ : state) {
     prepare();
-    const Cost cost = costOf(work);
+    const Cost cost = costOf([&] { pausedSeconds += work(); });
     after();
     state.SetIterationTime(cost.wallSeconds);
     total += cost;
@@ -51,15 +54,19 @@ void timeEach(benchmark::State& state, const Board& board, const std::function<v
   state.counters["list_MB"] = static_cast<double>(board.listBytes) / 1e6;
   state.counters["cpu_ms"] =
       benchmark::Counter(total.cpuSeconds * kMillisPerSecond, benchmark::Counter::kAvgIterations);
+  state.counters["paused_s"] =
+      benchmark::Counter(pausedSeconds, benchmark::Counter::kAvgIterations);
 }
 
 // One run of the program over `board`; anything but status 0 means it did
-// not do the work that is timed.
-void runOver(const Board& board) {
+// not do the work that is timed. Gives the seconds of pauses left out (0,
+// as a run holds no screen when standard output is not a terminal).
+double runOver(const Board& board) {
   const RunOutcome outcome = runInProcess(board);
   if (outcome.exitStatus != 0) {
     throw std::runtime_error("exit status " + std::to_string(outcome.exitStatus));
   }
+  return outcome.pausedSeconds;
 }
 
 // The baseline copies rewrite every list with the same bytes; anything
@@ -74,7 +81,7 @@ void benchmarkSteady(benchmark::State& state, BoardShape shape) {
   try {
     const Board& board = preparedBoard(shape);
     const std::vector<FileState> before = fileStates(board);
-    timeEach(state, board, nothing, [&] { runOver(board); });
+    timeEach(state, board, nothing, [&] { return runOver(board); });
     const std::size_t written = filesWritten(before, fileStates(board));
     if (written != 0) {
       state.SkipWithError(("the steady runs wrote " + std::to_string(written) + " files").c_str());
@@ -87,7 +94,10 @@ void benchmarkSteady(benchmark::State& state, BoardShape shape) {
 void benchmarkBaseline(benchmark::State& state, BoardShape shape) {
   try {
     const Board& board = preparedBoard(shape);
-    timeEach(state, board, nothing, [&] { copyLikeTheProgram(board); });
+    timeEach(state, board, nothing, [&] {
+      copyLikeTheProgram(board);
+      return 0.0;
+    });
     checkSameSize(state, board);
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());
@@ -97,7 +107,10 @@ void benchmarkBaseline(benchmark::State& state, BoardShape shape) {
 void benchmarkRead(benchmark::State& state, BoardShape shape) {
   try {
     const Board& board = preparedBoard(shape);
-    timeEach(state, board, nothing, [&] { readLikeASteadyRun(board); });
+    timeEach(state, board, nothing, [&] {
+      readLikeASteadyRun(board);
+      return 0.0;
+    });
   } catch (const std::exception& error) {
     state.SkipWithError(error.what());
   }
@@ -119,7 +132,7 @@ void benchmarkFresh(benchmark::State& state, BoardShape shape, int runsBefore) {
           fresh.restore();
           before = fileStates(board);
         },
-        [&] { runOver(board); },
+        [&] { return runOver(board); },
         [&] {
           if (filesWritten(before, fileStates(board)) != files) ++otherRuns;
         });
@@ -170,7 +183,7 @@ void benchmarkOneChanged(benchmark::State& state, BoardShape shape) {
           if (!list) throw std::runtime_error(changed.list.string() + ": could not be changed");
           before = fileStates(board);
         },
-        [&] { runOver(board); },
+        [&] { return runOver(board); },
         [&] {
           if (filesWritten(before, fileStates(board)) != kFilesOfOneList) ++otherRuns;
           run(next, 1);
