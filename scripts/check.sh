@@ -17,7 +17,10 @@ cd "$(dirname "$0")/.."
 stages=${KELVATO_CHECK:-"normal sanitize portable arm64 windows packages"}
 jobs=$(nproc)
 # The real-process suites run many whole programs; once, in the full builds.
-slow='KillAndRerun|TwoRunsAtOnce'
+# So does the one that needs a killed run's process gone at once: under
+# arm64 emulation it lingers as a zombie of another thread, which process 1
+# of a container may never reap.
+slow='KillAndRerun|TwoRunsAtOnce|OnceItsRunIsGone'
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)

@@ -798,8 +798,10 @@ TEST_P(RightsTest, ARootRunsTemporaryGivenTheListsOwnerIsRemovedOnceItsRunIsGone
     return false;
   };
   // The second rename is the list's; the first put the backup in place.
-  ASSERT_TRUE(
-      killedWhen(program(), options(), "inject=rename:delay_enter=60000000:when=2", givenAway));
+  // Whichever call renames here (arm64 has no rename of its own).
+  ASSERT_TRUE(killedWhen(program(), options(),
+                         "inject=rename,renameat,renameat2:delay_enter=60000000:when=2",
+                         givenAway));
   ASSERT_EQ(temporaries("FILES").size(), 1u);
   StartedProgram rerun(program(), options());
   EXPECT_EQ(rerun.wait(), 0) << rerun.errors();

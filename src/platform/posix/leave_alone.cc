@@ -21,6 +21,8 @@ bool posixMayLeaveAlone(const FileNames& names, const FileNames& permissionsFrom
     if (::lstat(resolved.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return false;
     if (accessRefusal(resolved, R_OK | W_OK) != 0) return false;
     if (accessRefusal(parentDirectory(resolved), W_OK | X_OK) != 0) return false;
+    // A list is its own model: nothing to compare.
+    if (list && permissionsFrom.host == names.host) return true;
     const std::string modelPath = resolveTrustedLinks(permissionsFrom, LastLink::kFollow);
     struct stat model {};
     if (::stat(modelPath.c_str(), &model) != 0) return false;
