@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -260,6 +261,46 @@ TEST_P(TwoRunsAtOnce, TheSecondExitsWithStatus4AndNothingIsMixed) {
 
 INSTANTIATE_TEST_SUITE_P(Rounds, TwoRunsAtOnce, ::testing::Range(1, 6));
 
+/// Runs kelvato2 over `board` `runs` times, each from the board as it was
+/// made and held to its end screen, while four readers read `files` (in
+/// turn, one file each) over and over; how many reads there were, and how
+/// many `whole` refused.
+struct ReadCount {
+  long reads = 0;
+  long bad = 0;
+};
+ReadCount readWhileRunning(BigBoard& board, int runs, const std::vector<std::string>& files,
+                           const std::function<bool(const std::string&)>& whole) {
+  ReadCount count;
+  for (int run = 0; run < runs; ++run) {
+    board.reset();
+    std::atomic<bool> running{true};
+    std::atomic<long> seen{0};
+    std::atomic<long> wrong{0};
+    std::vector<std::thread> readers;
+    for (std::size_t r = 0; r < 4; ++r) {
+      readers.emplace_back([&, file = files[r % files.size()]] {
+        while (running) {
+          const bool read = whole(slurp(board.root() / file));
+          ++seen;
+          if (!read) ++wrong;
+        }
+      });
+    }
+    // Held, so the readers also get the end screen's seconds, as the
+    // callers' counts expect even of a slow (sanitized) build.
+    StartOptions how = board.options();
+    how.environment["KELVATO_HOLD"] = "1";
+    StartedProgram program(kProgram, how);
+    EXPECT_EQ(program.wait(), 0);
+    running = false;
+    for (auto& reader : readers) reader.join();
+    count.reads += seen;
+    count.bad += wrong;
+  }
+  return count;
+}
+
 // Callers of the board read a list over and over while it is rewritten:
 // each read is the old list or the new one, whole, never a part.
 TEST(ReadersDuringARewrite, NeverSeeAShortOrEmptyList) {
@@ -267,34 +308,9 @@ TEST(ReadersDuringARewrite, NeverSeeAShortOrEmptyList) {
   const std::string list = "FILES/AREA001/SFFILES.BBS";
   const std::string& before = board.original().at(list);
   const std::string& after = board.rewritten().at(list);
-  long reads = 0;
-  long bad = 0;
-  for (int run = 0; run < 5; ++run) {
-    board.reset();
-    std::atomic<bool> running{true};
-    std::atomic<long> seen{0};
-    std::atomic<long> wrong{0};
-    std::vector<std::thread> readers;
-    for (int r = 0; r < 4; ++r) {
-      readers.emplace_back([&] {
-        while (running) {
-          const std::string bytes = slurp(board.root() / list);
-          ++seen;
-          if (bytes != before && bytes != after) ++wrong;
-        }
-      });
-    }
-    // Held, so the readers also get the end screen's seconds, as the
-    // count below expects even of a slow (sanitized) build.
-    StartOptions how = board.options();
-    how.environment["KELVATO_HOLD"] = "1";
-    StartedProgram program(kProgram, how);
-    EXPECT_EQ(program.wait(), 0);
-    running = false;
-    for (auto& reader : readers) reader.join();
-    reads += seen;
-    bad += wrong;
-  }
+  const auto [reads, bad] = readWhileRunning(board, 5, {list}, [&](const std::string& bytes) {
+    return bytes == before || bytes == after;
+  });
   EXPECT_EQ(bad, 0) << "of " << reads << " reads";
   EXPECT_GT(reads, 20);
   std::cout << "[ readers  ] " << reads << " reads during 5 runs, " << bad << " short or mixed\n";
@@ -351,33 +367,8 @@ TEST(ReadersDuringASteadyStateRun, NeverSeeAShortOrEmptyListOrBackup) {
   const std::string& settled = board.original().at(list);
   ASSERT_EQ(board.original().at(backup), settled);
   ASSERT_EQ(board.rewritten().at(list), settled);
-  long reads = 0;
-  long bad = 0;
-  for (int run = 0; run < 3; ++run) {
-    board.reset();
-    std::atomic<bool> running{true};
-    std::atomic<long> seen{0};
-    std::atomic<long> wrong{0};
-    std::vector<std::thread> readers;
-    for (int r = 0; r < 4; ++r) {
-      readers.emplace_back([&, file = r % 2 == 0 ? list : backup] {
-        while (running) {
-          const bool whole = slurp(board.root() / file) == settled;
-          ++seen;
-          if (!whole) ++wrong;
-        }
-      });
-    }
-    // Held, as above, so the readers also get the end screen's seconds.
-    StartOptions how = board.options();
-    how.environment["KELVATO_HOLD"] = "1";
-    StartedProgram program(kProgram, how);
-    EXPECT_EQ(program.wait(), 0);
-    running = false;
-    for (auto& reader : readers) reader.join();
-    reads += seen;
-    bad += wrong;
-  }
+  const auto [reads, bad] = readWhileRunning(
+      board, 3, {list, backup}, [&](const std::string& bytes) { return bytes == settled; });
   EXPECT_EQ(bad, 0) << "of " << reads << " reads";
   EXPECT_GT(reads, 20);
   std::cout << "[ readers  ] " << reads << " reads during 3 steady-state runs, " << bad
