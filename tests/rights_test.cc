@@ -777,6 +777,11 @@ class Adopting {
   traced.wait();
   while (waitpid(run, nullptr, 0) < 0 && errno == EINTR) {
   }
+  // Not our child after all (an emulator's process, say), it ends in its
+  // own time: its threads may still be on their way out.
+  for (int wait = 0; wait < 10'000 && !ended(run); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   if (!ended(run)) return ::testing::AssertionFailure() << "still there";
   return ::testing::AssertionSuccess();
 }
