@@ -38,4 +38,15 @@ enum class ReplaceOutcome : std::uint8_t {
 inline constexpr std::uint8_t kLastReplaceOutcome =
     static_cast<std::uint8_t>(ReplaceOutcome::kRefused);
 
+/// What a run found of an in-place rewrite that a killed run had begun.
+enum class InterruptedRewrite : std::uint8_t {
+  kNone,        // nothing was left to finish
+  kFinished,    // the list was as the killed run left it, and is complete now
+  kSetAside,    // the list was written since: left as it is, the new content
+                // kept under a name the host's notice gives
+  kInProgress,  // another run is writing it now: the list and its mark left alone
+};
+inline constexpr std::uint8_t kLastInterruptedRewrite =
+    static_cast<std::uint8_t>(InterruptedRewrite::kInProgress);
+
 }  // namespace kelvato

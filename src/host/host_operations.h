@@ -88,20 +88,26 @@
   X(Host, void, reportProblem, (std::string_view line), (line))                                \
   /* For a target commit() refused: writes what was written into the target                     \
      where it stands. The new content is first marked ready under a name of                     \
-     its own, flushed; then, when the target still has the stamp `*expected`,                   \
-     the target is emptied, written and flushed, and the mark removed. A kill                   \
+     its own, bound to the target as it is now, flushed; then, when the                         \
+     target still has the stamp `*expected` and no other program has it                        \
+     open (the host keeps new ones waiting meanwhile where it can), it is                       \
+     emptied, written, flushed and read back, and the mark removed. A kill                      \
      at any moment leaves the target whole or the mark, which                                   \
      finishInterruptedRewrite completes. A failure once the target has been                     \
-     emptied puts the bytes of `restoreFrom` back first (and drops the mark                     \
-     when that worked). */                                                                      \
+     emptied puts the bytes of `restoreFrom` back first, only while that file                   \
+     still has the stamp `*restoreStamp` and is not the target itself (and                      \
+     drops the mark when that worked). */                                                       \
   X(ReplacementFile, ReplaceOutcome, commitInPlace,                                             \
-    (const FileStamp* expected, std::string_view restoreFrom), (expected, restoreFrom))         \
-  /* Completes the in-place rewrite of `dosPath` that an interrupted run left:                  \
-     when the runner's ready mark stands beside the file, its bytes are written                 \
-     over the file, flushed, and the mark removed. True when there was one.                     \
-     What else interrupted runs left beside the file is removed, as by                          \
-     createReplacement. */                                                                      \
-  X(Host, bool, finishInterruptedRewrite, (std::string_view dosPath), (dosPath))                \
+    (const FileStamp* expected, std::string_view restoreFrom, const FileStamp* restoreStamp),   \
+    (expected, restoreFrom, restoreStamp))                                                      \
+  /* Completes the in-place rewrite of `dosPath` that an interrupted run left,                  \
+     when the runner's ready mark stands beside the file and the file is as                     \
+     the killed run left it (the file the mark was made for, unchanged or                       \
+     holding a beginning of the mark's bytes); a file written since is left                     \
+     as it is and the mark kept under a name a notice gives; a mark another                     \
+     run still holds is left alone with its file. What else interrupted runs                    \
+     left beside the file is removed, as by createReplacement. */                               \
+  X(Host, InterruptedRewrite, finishInterruptedRewrite, (std::string_view dosPath), (dosPath))  \
   /* The oldest notice the host holds for the operator about something it                      \
      could not do as asked but went on without (a permission it could not                      \
      give, a lease it cannot take), taken out; empty when none is left. */                      \

@@ -47,6 +47,9 @@ class Receive {
       return value_ != 0;
     } else if constexpr (std::is_same_v<R, ReplaceOutcome>) {
       return checkedEnum<ReplaceOutcome, kLastReplaceOutcome>(value_, "replace outcome");
+    } else if constexpr (std::is_same_v<R, InterruptedRewrite>) {
+      return checkedEnum<InterruptedRewrite, kLastInterruptedRewrite>(value_,
+                                                                      "interrupted rewrite");
     } else if constexpr (std::is_same_v<R, StopRequest>) {
       return checkedEnum<StopRequest, StopRequest::kBreak>(value_, "stop request");
     } else {

@@ -118,6 +118,10 @@ struct Result<ReplaceOutcome> {
   using C = std::uint8_t;
 };
 template <>
+struct Result<InterruptedRewrite> {
+  using C = std::uint8_t;
+};
+template <>
 struct Result<StopRequest> {
   using C = std::uint8_t;
 };

@@ -141,6 +141,9 @@ std::string changedNotice(const FileListPaths& paths) {
 void rewriteList(Host& host, const FileListPaths& paths, const FileStamp& stamp,
                  const std::array<std::string, kHeaderLines>& header, AreaReport& report) {
   TextInput backup(host, paths.backup);
+  // A failed write in place is undone from the backup only while it holds
+  // what the new list was made from.
+  const FileStamp backupStamp = backup.stamp();
   ReplacementOutput list(host, paths.list, paths.list, ReplaceTarget::kList);
   RewritePass pass(list, header);
   copyLines(host, backup, pass);
@@ -148,7 +151,9 @@ void rewriteList(Host& host, const FileListPaths& paths, const FileStamp& stamp,
   // No entry after all (the backup is not what was counted): keep the list.
   if (!pass.found) return;
   ReplaceOutcome outcome = list.commit(&stamp);
-  if (outcome == ReplaceOutcome::kRefused) outcome = list.commitInPlace(&stamp, paths.backup);
+  if (outcome == ReplaceOutcome::kRefused) {
+    outcome = list.commitInPlace(&stamp, paths.backup, &backupStamp);
+  }
   if (outcome == ReplaceOutcome::kTargetChanged) report.notices.push_back(changedNotice(paths));
 }
 
@@ -164,8 +169,14 @@ void processArea(Host& host, Console& console, const AreaRecord& record, float a
   // finished from its complete new content before it is counted, so its
   // backup is never made from a part.
   report.stage = AreaStage::kFinishing;
-  if (host.finishInterruptedRewrite(paths.list)) {
+  const InterruptedRewrite interrupted = host.finishInterruptedRewrite(paths.list);
+  if (interrupted == InterruptedRewrite::kFinished) {
     report.notices.push_back(paths.list + ": finished the rewrite an interrupted run had begun");
+  } else if (interrupted == InterruptedRewrite::kInProgress) {
+    // Another run is writing it in place: its bytes are not ours to read.
+    report.notices.push_back(paths.list + ": another run is rewriting it now; left alone");
+    report.stage = AreaStage::kDone;
+    return;
   }
   report.stage = AreaStage::kOpeningList;
   TextInput list(host, paths.list);
@@ -182,9 +193,12 @@ void processArea(Host& host, Console& console, const AreaRecord& record, float a
   report.stage = AreaStage::kRewriting;
   const std::array<std::string, kHeaderLines> header =
       headerFor(commandTitle, areaNumber, record.name, report.counts);
-  // The usual night: nothing changed, and the list is neither read nor
-  // written again.
-  if (!alreadyHasHeader(host, paths, backedUp, header)) {
+  // A list written since a killed run began rewriting it is kept as it now
+  // is (the host's notice says where that run's new list went). On the
+  // usual night nothing changed, and the list is neither read nor written
+  // again.
+  if (interrupted != InterruptedRewrite::kSetAside &&
+      !alreadyHasHeader(host, paths, backedUp, header)) {
     rewriteList(host, paths, stamp, header, report);
   }
   report.stage = AreaStage::kDone;

@@ -291,7 +291,8 @@ class CopyWriter final : public ReplacementFile {
     copies_.put(path_, copy_);
     return ReplaceOutcome::kReplaced;
   }
-  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view) override {
+  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view,
+                               const FileStamp*) override {
     return commit(expected);
   }
 
@@ -318,7 +319,9 @@ class DryRunHost final : public ForwardingHost {
                                                      ReplaceTarget) override {
     return std::make_unique<CopyWriter>(copies_, dosPath, Placing::kAtCommit);
   }
-  bool finishInterruptedRewrite(std::string_view) override { return false; }
+  InterruptedRewrite finishInterruptedRewrite(std::string_view) override {
+    return InterruptedRewrite::kNone;
+  }
 
  private:
   Copies copies_;

@@ -69,9 +69,13 @@ ReplaceOutcome ComparingReplacement::commit(const FileStamp* expected) {
 }
 
 ReplaceOutcome ComparingReplacement::commitInPlace(const FileStamp* expected,
-                                                   std::string_view restoreFrom) {
+                                                   std::string_view restoreFrom,
+                                                   const FileStamp* restoreStamp) {
   if (!replacement_) return settleUnchanged(expected);
-  return replacement_->commitInPlace(expected, restoreFrom);
+  // The host keeps other programs out of a file written in place only
+  // while nobody has it open, this run included.
+  current_.reset();
+  return replacement_->commitInPlace(expected, restoreFrom, restoreStamp);
 }
 
 bool ComparingReplacement::continuesWith(const char* data, std::size_t size) {

@@ -37,7 +37,8 @@ class ComparingReplacement final : public ReplacementFile {
   /// a check (`expected` not null), still has that stamp; otherwise commits
   /// the replacement.
   ReplaceOutcome commit(const FileStamp* expected) override;
-  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom) override;
+  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom,
+                               const FileStamp* restoreStamp) override;
 
  private:
   /// Whether the current file's next `size` bytes are `data`.

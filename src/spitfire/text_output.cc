@@ -105,9 +105,10 @@ ReplaceOutcome ReplacementOutput::commit(const FileStamp* expected) {
 }
 
 ReplaceOutcome ReplacementOutput::commitInPlace(const FileStamp* expected,
-                                                std::string_view restoreFrom) {
+                                                std::string_view restoreFrom,
+                                                const FileStamp* restoreStamp) {
   close();
-  return replacement_->commitInPlace(expected, restoreFrom);
+  return replacement_->commitInPlace(expected, restoreFrom, restoreStamp);
 }
 
 }  // namespace kelvato

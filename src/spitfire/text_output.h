@@ -59,7 +59,8 @@ class ReplacementOutput : public TextOutput {
 
   /// After commit() was refused: writes the new content into the file where
   /// it stands (see ReplacementFile::commitInPlace).
-  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom);
+  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom,
+                               const FileStamp* restoreStamp);
 
  private:
   explicit ReplacementOutput(std::unique_ptr<ReplacementFile> file);

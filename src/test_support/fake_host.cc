@@ -169,7 +169,8 @@ class FakeReplacement : public FakeFileOf<ReplacementFile> {
     return ReplaceOutcome::kReplaced;
   }
 
-  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom) override {
+  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom,
+                               const FileStamp* restoreStamp) override {
     close();
     host_.operation("markReady", target_);
     const std::string ready = FakeHost::readyPathFor(target_);
@@ -185,8 +186,12 @@ class FakeReplacement : public FakeFileOf<ReplacementFile> {
       host_.writeOver(target_, ready);
     } catch (const Failure&) {
       try {
-        host_.writeOver(target_, std::string(restoreFrom));
-        host_.removeFile(ready);
+        // Only from a backup that is still what the new list was made of.
+        const std::string backup(restoreFrom);
+        if (backup != target_ && host_.stillIs(backup, restoreStamp)) {
+          host_.writeOver(target_, backup);
+          host_.removeFile(ready);
+        }
       } catch (const Failure&) {
         // The mark stays: the next run finishes the new list.
       }
@@ -308,15 +313,22 @@ std::unique_ptr<HostFile> FakeHost::createScratchFile() {
   return std::make_unique<FakeScratchFile>(*this);
 }
 
-bool FakeHost::finishInterruptedRewrite(std::string_view dosPath) {
+InterruptedRewrite FakeHost::finishInterruptedRewrite(std::string_view dosPath) {
   operation("finishInterruptedRewrite", dosPath);
   const std::string path(dosPath);
   const std::string ready = readyPathFor(path);
-  if (!files.count(ready) || !files.count(path)) return false;
+  if (!files.count(ready) || !files.count(path)) return InterruptedRewrite::kNone;
+  if (liveMarks.count(path)) return InterruptedRewrite::kInProgress;
+  if (writtenSinceKill.count(path)) {
+    renameFile(ready, path + ".UNFINISHED");
+    notices.push_back(path + ": kept the rewrite a killed run had begun as " + path +
+                      ".UNFINISHED");
+    return InterruptedRewrite::kSetAside;
+  }
   writeOver(path, ready);
   operation("removeReady", ready);
   removeFile(ready);
-  return true;
+  return InterruptedRewrite::kFinished;
 }
 
 std::string FakeHost::nextNotice() {

@@ -92,7 +92,7 @@ class FakeHost : public Host {
   void sleepFor(double seconds) override;
   StopRequest pendingStop() override { return stop; }
   void reportProblem(std::string_view line) override { problems.emplace_back(line); }
-  bool finishInterruptedRewrite(std::string_view dosPath) override;
+  InterruptedRewrite finishInterruptedRewrite(std::string_view dosPath) override;
   std::string nextNotice() override;
   void checkSettings() override;
   bool outputIsTerminal() override { return terminalOutput; }
@@ -151,6 +151,10 @@ class FakeHost : public Host {
   std::deque<std::string> notices;      // what nextNotice hands out, oldest first
   std::string settingsProblem;          // checkSettings raises it when not empty
   std::set<std::string> unreplaceable;  // targets whose replacement the host refuses
+  // Lists whose ready mark a live run holds, and lists written since the run
+  // that left their mark was killed (finishInterruptedRewrite sets it aside).
+  std::set<std::string> liveMarks;
+  std::set<std::string> writtenSinceKill;
   // Files a new replacement would give other permissions: never left alone.
   std::set<std::string> otherPermissions;
   bool leavesNothingAlone = false;  // every file is written anew, as runs always did

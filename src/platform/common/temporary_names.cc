@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::string_view kMarker = ".kelvato-";
 constexpr std::string_view kReady = "ready-";
+constexpr std::string_view kUnfinished = ".kelvato-unfinished-";
 constexpr std::size_t kSuffixDigits = 8;
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 
@@ -117,6 +118,13 @@ std::string readyNameFor(std::string_view name, std::int64_t processId) {
 }
 std::wstring readyNameFor(std::wstring_view name, std::int64_t processId) {
   return readyName(name, processId);
+}
+
+std::string unfinishedNameFor(std::string_view name, std::int64_t processId) {
+  return std::string(name) + std::string(kUnfinished) + uniquePart(processId);
+}
+std::wstring unfinishedNameFor(std::wstring_view name, std::int64_t processId) {
+  return std::wstring(name) + widened<wchar_t>(std::string(kUnfinished) + uniquePart(processId));
 }
 
 std::optional<std::int64_t> temporaryOwnerOf(std::string_view entry, std::string_view name) {

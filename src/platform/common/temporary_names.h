@@ -13,6 +13,10 @@ namespace kelvato {
 //   .<name>.kelvato-ready-<pid>-<8 hex digits>   an in-place rewrite's
 //                                                complete new content,
 //                                                until it is in
+// and, for the sysop to find, one name that is never removed:
+//   <name>.kelvato-unfinished-<pid>-<8 hex digits>  a killed rewrite's new
+//                                                content, kept because
+//                                                its file was written since
 // The same on every platform; the platform gives the process id and finds
 // and removes the files. Windows names are wide, hence both kinds.
 
@@ -25,6 +29,10 @@ std::wstring temporaryNameFor(std::wstring_view name, std::int64_t processId);
 /// the call.
 std::string readyNameFor(std::string_view name, std::int64_t processId);
 std::wstring readyNameFor(std::wstring_view name, std::int64_t processId);
+
+/// A fresh name for `name`'s set-aside new content, unique to the call.
+std::string unfinishedNameFor(std::string_view name, std::int64_t processId);
+std::wstring unfinishedNameFor(std::wstring_view name, std::int64_t processId);
 
 /// The process id in `entry` when it is a temporary name for `name`,
 /// exactly as temporaryNameFor makes them; nothing otherwise.

@@ -30,11 +30,15 @@ class PendingFd {
   explicit PendingFd(int fd) : fd_(fd) {}
   PendingFd(const PendingFd&) = delete;
   PendingFd& operator=(const PendingFd&) = delete;
+  PendingFd(PendingFd&& other) noexcept : fd_(other.release()) {}
   ~PendingFd() {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
+  void reset() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
 
  private:
   int fd_;

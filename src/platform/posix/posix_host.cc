@@ -121,8 +121,8 @@ class PosixHost : public Host {
         [this](std::string_view path) { return names(path); }, notices_);
   }
 
-  bool finishInterruptedRewrite(std::string_view dosPath) override {
-    return finishPosixInterruptedRewrite(names(dosPath));
+  InterruptedRewrite finishInterruptedRewrite(std::string_view dosPath) override {
+    return finishPosixInterruptedRewrite(names(dosPath), notices_);
   }
 
   std::string nextNotice() override { return notices_.next(); }

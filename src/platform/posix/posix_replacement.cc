@@ -1,11 +1,17 @@
 #include "platform/posix/posix_replacement.h"
 
 #include <stdio.h>
+#include <sys/file.h>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "base/failure.h"
+#include "platform/common/ready_mark.h"
 #include "platform/posix/link_rule.h"
 #include "platform/posix/metadata_copy.h"
 #include "platform/posix/open_file.h"
@@ -23,16 +29,36 @@ constexpr mode_t kPrivateMode = 0600;
 constexpr int kNameTries = 8;
 constexpr std::size_t kCopyBuffer = 64 * 1024;
 constexpr const char* kReadyRole = "the ready new list";
+constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
 
 const char* roleOf(ReplaceTarget target) {
   return target == ReplaceTarget::kList ? "the new list" : "the backup";
 }
 
-/// Copies the whole of `from` into `to` from their current positions.
-void copyBytes(int from, const FileNames& fromNames, int to, const FileNames& toNames) {
+/// A running check of the bytes that go by (FNV-1a), to read a file back
+/// against what was written into it.
+class ByteSum {
+ public:
+  void add(std::string_view bytes) {
+    for (unsigned char byte : bytes) value_ = (value_ ^ byte) * 0x100000001b3ULL;
+    size_ += bytes.size();
+  }
+  friend bool operator==(const ByteSum&, const ByteSum&) = default;
+
+ private:
+  std::uint64_t value_ = 0xcbf29ce484222325ULL;
+  std::uint64_t size_ = 0;
+};
+
+/// Copies up to `limit` bytes of `from`, from offset 0, into `to` at its
+/// current position; what went by is added to `sum`.
+void copyBytes(int from, const FileNames& fromNames, int to, const FileNames& toNames,
+               std::uint64_t limit, ByteSum& sum) {
   std::vector<char> buffer(kCopyBuffer);
-  for (;;) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+  for (std::uint64_t done = 0; done < limit;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), limit - done));
+    const ssize_t got = ::pread(from, buffer.data(), want, static_cast<off_t>(done));
     if (got == 0) return;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -40,21 +66,57 @@ void copyBytes(int from, const FileNames& fromNames, int to, const FileNames& to
     }
     const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
     if (int error = writeAllToDescriptor(to, bytes)) raiseErrno(toNames, "write", error);
+    sum.add(bytes);
+    done += static_cast<std::uint64_t>(got);
   }
 }
 
-/// Writes the bytes of the file at `fromPath` over the regular file at
-/// `toPath`, where it stands, and flushes them.
-void writeOver(const FileNames& to, const std::string& toPath, const FileNames& from,
-               const std::string& fromPath) {
-  PendingFd source(openRetryingEintr(fromPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (source.get() < 0) raiseErrno(from, "open", errno);
-  PendingFd target(openRetryingEintr(toPath, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (target.get() < 0) raiseErrno(to, "open", errno);
-  if (ftruncate(target.get(), 0) != 0) raiseErrno(to, "truncate", errno);
-  copyBytes(source.get(), from, target.get(), to);
-  if (int error = syncError(target.get())) raiseErrno(to, "sync", error);
-  if (::close(target.release()) != 0 && errno != EINTR) raiseErrno(to, "close", errno);
+/// The sum of the whole of `fd`, read from offset 0.
+ByteSum sumOf(int fd, const FileNames& names) {
+  ByteSum sum;
+  std::vector<char> buffer(kCopyBuffer);
+  for (std::uint64_t done = 0;;) {
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(done));
+    if (got == 0) return sum;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      raiseErrno(names, "read back", errno);
+    }
+    sum.add(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    done += static_cast<std::uint64_t>(got);
+  }
+}
+
+/// Whether the first `size` bytes of `a` and `b` are the same.
+bool sameBeginning(int a, int b, std::uint64_t size) {
+  std::vector<char> left(kCopyBuffer);
+  std::vector<char> right(kCopyBuffer);
+  for (std::uint64_t done = 0; done < size;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(left.size(), size - done));
+    const ssize_t gotA = ::pread(a, left.data(), want, static_cast<off_t>(done));
+    const ssize_t gotB = ::pread(b, right.data(), want, static_cast<off_t>(done));
+    if (gotA <= 0 || gotA != gotB ||
+        std::memcmp(left.data(), right.data(), static_cast<std::size_t>(gotA)) != 0) {
+      return false;
+    }
+    done += static_cast<std::uint64_t>(gotA);
+  }
+  return true;
+}
+
+/// Empties the file open at `to` and writes into it the first `size` bytes
+/// of `from`, flushed; then reads it back: it must hold exactly those.
+void fillFrom(int to, const FileNames& toNames, int from, const FileNames& fromNames,
+              std::uint64_t size) {
+  if (::ftruncate(to, 0) != 0) raiseErrno(toNames, "truncate", errno);
+  if (::lseek(to, 0, SEEK_SET) != 0) raiseErrno(toNames, "seek", errno);
+  ByteSum written;
+  copyBytes(from, fromNames, to, toNames, size, written);
+  if (int error = syncError(to)) raiseErrno(toNames, "sync", error);
+  if (!(sumOf(to, toNames) == written)) {
+    raiseIo(toNames, "read back", "it does not hold what was written into it");
+  }
 }
 
 /// Removes what this run made, and makes the removal durable.
@@ -73,20 +135,50 @@ int renameWithoutReplacing(const std::string& from, const std::string& to) {
   return 0;
 }
 
+/// Gives the file at `from` a fresh name made by `nameFor` beside `besides`,
+/// never one that stands; the new path.
+template <class NameFor>
+std::string renameFresh(const std::string& from, const std::string& besides, NameFor nameFor,
+                        const FileNames& names, const char* operation) {
+  for (int attempt = 0;; ++attempt) {
+    std::string to = siblingPath(besides, nameFor(baseName(besides)));
+    const int error = renameWithoutReplacing(from, to);
+    if (error == 0) return to;
+    if (error != EEXIST || attempt == kNameTries) {
+      raiseErrno({names.dos, to, names.role}, operation, error);
+    }
+  }
+}
+
 // A rename the system refuses for this target, not for the run: the list
 // can still be written where it stands.
 bool renameRefused(int error) {
   return error == EXDEV || error == EBUSY || error == EPERM || error == EROFS || error == EACCES;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/// The file at `path`, opened with `flags` (never through a link); nothing
+/// when it cannot be.
+std::optional<PendingFd> openAt(const std::string& path, int flags) {
+  const int fd = openRetryingEintr(path, flags | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  return std::optional<PendingFd>(std::in_place, fd);
+}
+
 /// A temporary beside the target that a commit renames over it, or that an
-/// in-place commit marks ready and copies into it.
+/// in-place commit marks ready and copies into it. From its creation until
+/// it is gone or in place its lock is held (on `lock_`, a second descriptor
+/// of it), so no other run takes it for a killed run's leftover.
 class PosixReplacement : public PosixFileOf<ReplacementFile> {
  public:
-  PosixReplacement(int fd, FileNames temporary, FileNames target, std::string resolvedTarget,
-                   std::optional<std::string> refusal, std::unique_ptr<ReadLease> lease,
-                   const PosixNamer& namer, HostNotices& notices)
+  PosixReplacement(int fd, int lock, FileNames temporary, FileNames target,
+                   std::string resolvedTarget, std::optional<std::string> refusal,
+                   std::unique_ptr<ReadLease> lease, const PosixNamer& namer, HostNotices& notices)
       : PosixFileOf(fd, std::move(temporary), true),
+        lock_(lock),
         target_(std::move(target)),
         resolvedTarget_(std::move(resolvedTarget)),
         refusal_(std::move(refusal)),
@@ -95,6 +187,7 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
         notices_(notices) {}
   ~PosixReplacement() override {
     if (!settled_) ::unlink(names_.host->c_str());
+    if (mark_) ::unlink(mark_->c_str());
   }
 
   // The entry that matters is the target's, made durable by commit(); the
@@ -105,19 +198,33 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
     close();
     if (refusal_) return ReplaceOutcome::kRefused;
     if (expected != nullptr && changedSince(*expected)) return drop(ReplaceOutcome::kTargetChanged);
+    // The old list stays reachable until nobody can have written it.
+    std::optional<std::string> keep;
+    if (expected != nullptr) {
+      keep = keepOldList();
+      if (refusal_) return ReplaceOutcome::kRefused;
+    }
     if (::rename(names_.host->c_str(), resolvedTarget_.c_str()) != 0) {
       const int error = errno;
+      if (keep) dropKeep(*keep);
       if (expected == nullptr || !renameRefused(error)) raiseErrno(target_, "rename", error);
       refusal_ = "the rename was refused (" + systemReason(error) + ")";
       return ReplaceOutcome::kRefused;
     }
     settled_ = true;
+    lock_.reset();
     syncDirectoryOf(target_, resolvedTarget_);
+    if (keep && writtenAsReplaced(*expected, *keep)) return putOldListBack(*keep);
+    if (keep) ::unlink(keep->c_str());
     return ReplaceOutcome::kReplaced;
   }
 
-  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom) override {
+  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom,
+                               const FileStamp* restoreStamp) override {
     close();
+    // The second name made and dropped for a refused rename changed the
+    // list's change time, and nothing else.
+    if (expected != nullptr && touched_) expected = &*touched_;
     // The next run finishes only a mark of the runner's own: the list's
     // owner, given for a rename, would hide it.
     struct stat made {};
@@ -126,41 +233,163 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
         ::lchown(names_.host->c_str(), geteuid(), static_cast<gid_t>(-1)) != 0) {
       raiseErrno(names_, "chown", errno);
     }
-    const std::string ready = markReady();
-    const FileNames readyNames{target_.dos, ready, kReadyRole};
-    syncDirectoryOf(readyNames, ready);
-    if (expected != nullptr && changedSince(*expected)) {
-      removeOurs(readyNames, ready);
-      return ReplaceOutcome::kTargetChanged;
+    const ReadyMarkBinding binding = bindMark(expected, static_cast<std::uint64_t>(made.st_size));
+    markReady();
+    const FileNames readyNames{target_.dos, *mark_, kReadyRole};
+    syncDirectoryOf(readyNames, *mark_);
+    if (expected != nullptr && changedSince(*expected)) return dropMark(readyNames);
+    // Our own open for writing would break our own read lease; from here
+    // on a write lease keeps every other opener waiting.
+    lease_.reset();
+    PendingFd list(openRetryingEintr(resolvedTarget_, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (list.get() < 0) {
+      const int error = errno;
+      dropMark(readyNames);
+      raiseErrno(target_, "open", error);
     }
-    // Our own open for writing would break our own lease.
-    if (lease_) lease_->release();
-    try {
-      writeOver(target_, resolvedTarget_, readyNames, ready);
-    } catch (const Failure&) {
-      restore(std::string(restoreFrom), readyNames, ready);
-      throw;
+    // Where another program has the list open (the board reading it) no
+    // lease can be had, and the list is written as it always was.
+    WriteLease writers(list.get());
+    if (writers.state() == WriteLease::State::kUnavailable) {
+      notices_.addOnce("write lease",
+                       "a list written in place cannot keep other programs waiting here (no "
+                       "lease: " +
+                           writers.reason() + ")");
     }
-    removeOurs(readyNames, ready);
+    if (!isStill(list.get(), binding.list)) return dropMark(readyNames);
+    writeIn(list.get(), readyNames, binding.contentSize, restoreFrom, restoreStamp);
+    writers.release();
+    if (::close(list.release()) != 0 && errno != EINTR) raiseErrno(target_, "close", errno);
+    removeOurs(readyNames, *std::exchange(mark_, std::nullopt));
+    lock_.reset();
     if (refusal_) notices_.add(describe(target_) + ": written in place: " + *refusal_);
     return ReplaceOutcome::kReplaced;
   }
 
  private:
+  /// Appends the trailer that binds the new content to the list as it is
+  /// now (or as `*expected` says it was counted), flushed; its binding.
+  ReadyMarkBinding bindMark(const FileStamp* expected, std::uint64_t contentSize) {
+    ReadyMarkBinding binding{{}, contentSize};
+    if (expected != nullptr) {
+      binding.list = *expected;
+    } else {
+      struct stat info {};
+      if (::lstat(resolvedTarget_.c_str(), &info) != 0) raiseErrno(target_, "stat", errno);
+      binding.list = stampOf(info);
+    }
+    const std::string trailer = readyMarkTrailer(binding);
+    if (::pwrite(lock_.get(), trailer.data(), trailer.size(), static_cast<off_t>(contentSize)) !=
+        static_cast<ssize_t>(trailer.size())) {
+      raiseErrno(names_, "write", errno == 0 ? EIO : errno);
+    }
+    if (int error = syncError(lock_.get())) raiseErrno(names_, "sync", error);
+    return binding;
+  }
+
   /// Gives the temporary a fresh ready mark's name, never one that stands:
-  /// whatever happens next, the list or the mark is whole. Its path.
-  std::string markReady() {
-    for (int attempt = 0;; ++attempt) {
-      std::string ready = siblingPath(resolvedTarget_, readyNameFor(baseName(resolvedTarget_)));
-      const int error = renameWithoutReplacing(*names_.host, ready);
-      if (error == 0) {
-        settled_ = true;
-        return ready;
+  /// whatever happens next, the list or the mark is whole.
+  void markReady() {
+    mark_ = renameFresh(
+        *names_.host, resolvedTarget_, [](const std::string& name) { return readyNameFor(name); },
+        {target_.dos, "", kReadyRole}, "mark ready");
+    settled_ = true;
+  }
+
+  /// Writes the mark's new content into the list open at `list`. A failure
+  /// before it could be read back whole puts the backup back, when that is
+  /// still what the new content was made from; the mark goes only then.
+  void writeIn(int list, const FileNames& readyNames, std::uint64_t size,
+               std::string_view restoreFrom, const FileStamp* restoreStamp) {
+    std::optional<PendingFd> ready = openAt(*mark_, O_RDONLY);
+    if (!ready) raiseErrno(readyNames, "open", errno);
+    try {
+      fillFrom(list, target_, ready->get(), readyNames, size);
+    } catch (const Failure&) {
+      if (restore(list, std::string(restoreFrom), restoreStamp)) {
+        try {
+          removeOurs(readyNames, *std::exchange(mark_, std::nullopt));
+        } catch (...) {
+          // The list is whole; the mark is the next run's to judge.
+        }
+      } else {
+        mark_.reset();  // stays for the next run, which finishes it
       }
+      throw;
+    }
+  }
+
+  /// Puts the bytes of the backup back into the list open at `list`; false
+  /// when it would not be the list's former content (another file since,
+  /// written since, or the list itself) or that failed too.
+  bool restore(int list, const std::string& backupDos, const FileStamp* restoreStamp) noexcept {
+    try {
+      const FileNames backup = namer_(backupDos);
+      std::optional<PendingFd> from =
+          openAt(resolveTrustedLinks(backup, LastLink::kKeep), O_RDONLY);
+      struct stat source {};
+      struct stat target {};
+      if (!from || fstat(from->get(), &source) != 0 || fstat(list, &target) != 0 ||
+          !S_ISREG(source.st_mode) || sameFile(source, target) ||
+          (restoreStamp != nullptr && !(stampOf(source) == *restoreStamp))) {
+        return false;
+      }
+      fillFrom(list, target_, from->get(), backup, kAll);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  /// A second name for the list, made just before it is replaced, so that
+  /// what another program writes into it meanwhile can be put back. Where
+  /// none can be made the list goes in place instead (refusal_ set).
+  std::optional<std::string> keepOldList() {
+    for (int attempt = 0;; ++attempt) {
+      std::string keep = siblingPath(resolvedTarget_, temporaryNameFor(baseName(resolvedTarget_)));
+      if (::link(resolvedTarget_.c_str(), keep.c_str()) == 0) return keep;
+      const int error = errno;
+      if (error == ENOENT) return std::nullopt;  // a new list
       if (error != EEXIST || attempt == kNameTries) {
-        raiseErrno({target_.dos, ready, kReadyRole}, "mark ready", error);
+        refusal_ = "a second name to keep it by cannot be made (" + systemReason(error) + ")";
+        return std::nullopt;
       }
     }
+  }
+
+  /// Drops the second name of a list that stays, noting the change time
+  /// that gave the list.
+  void dropKeep(const std::string& keep) {
+    ::unlink(keep.c_str());
+    struct stat info {};
+    if (::lstat(resolvedTarget_.c_str(), &info) == 0) touched_ = stampOf(info);
+  }
+
+  /// Whether another program wrote the old list, or opened it to write,
+  /// up to the moment it was replaced.
+  bool writtenAsReplaced(const FileStamp& expected, const std::string& keep) const {
+    if (lease_ && lease_->writersSeen()) return true;
+    struct stat info {};
+    if (::lstat(keep.c_str(), &info) != 0) return true;
+    const FileStamp now = stampOf(info);
+    return now.size != expected.size || now.modifiedNanos != expected.modifiedNanos;
+  }
+
+  /// The old list, with what was written into it, back under its name.
+  ReplaceOutcome putOldListBack(const std::string& keep) {
+    if (::rename(keep.c_str(), resolvedTarget_.c_str()) != 0) {
+      const int error = errno;
+      raiseErrno({target_.dos, keep, "the list as another program wrote it"}, "put back", error);
+    }
+    syncDirectoryOf(target_, resolvedTarget_);
+    return ReplaceOutcome::kTargetChanged;
+  }
+
+  /// Whether the list open at `fd` is still the file and the state the
+  /// mark was made for.
+  bool isStill(int fd, const FileStamp& expected) const {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && stampOf(info) == expected;
   }
 
   /// Whether the target is no longer what was counted: written meanwhile,
@@ -171,17 +400,10 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
     return ::lstat(resolvedTarget_.c_str(), &info) != 0 || !(stampOf(info) == expected);
   }
 
-  /// Puts the backup's bytes back over a list a failure left short; the
-  /// ready mark goes only when that worked, else the next run finishes.
-  void restore(const std::string& backupDos, const FileNames& readyNames,
-               const std::string& ready) noexcept {
-    try {
-      const FileNames backup = namer_(backupDos);
-      writeOver(target_, resolvedTarget_, backup, resolveTrustedLinks(backup, LastLink::kKeep));
-      removeOurs(readyNames, ready);
-    } catch (...) {
-      // The mark stays whole; the failure that brought us here is reported.
-    }
+  ReplaceOutcome dropMark(const FileNames& readyNames) {
+    removeOurs(readyNames, *std::exchange(mark_, std::nullopt));
+    lock_.reset();
+    return ReplaceOutcome::kTargetChanged;
   }
 
   ReplaceOutcome drop(ReplaceOutcome outcome) {
@@ -189,9 +411,11 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
     if (::unlink(names_.host->c_str()) != 0 && errno != ENOENT) {
       raiseErrno(names_, "remove", errno);
     }
+    lock_.reset();
     return outcome;
   }
 
+  PendingFd lock_;
   FileNames target_;
   std::string resolvedTarget_;
   std::optional<std::string> refusal_;  // why the target goes in place
@@ -199,6 +423,8 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   PosixNamer namer_;
   HostNotices& notices_;
   bool settled_ = false;
+  std::optional<std::string> mark_;   // the ready mark while it stands
+  std::optional<FileStamp> touched_;  // the list after our own second name came and went
 };
 
 }  // namespace
@@ -207,17 +433,26 @@ namespace {
 
 struct Temporary {
   int fd;
+  int lock;  // a second descriptor of it, which holds its lock
   std::string path;
 };
 
 /// Creates a fresh temporary beside `resolved`, private, never through a
-/// link and never over a file someone else holds.
+/// link and never over a file someone else holds, and takes its lock.
 Temporary createTemporary(const FileNames& names, const std::string& resolved) {
   for (int attempt = 0;; ++attempt) {
     std::string path = siblingPath(resolved, temporaryNameFor(baseName(resolved)));
-    const int fd =
-        openRetryingEintr(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateMode);
-    if (fd >= 0) return {fd, std::move(path)};
+    PendingFd fd(openRetryingEintr(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                   kPrivateMode));
+    if (fd.get() >= 0) {
+      PendingFd lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+      if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        raiseErrno({names.dos, path, names.role}, "lock", error);
+      }
+      return {fd.release(), lock.release(), std::move(path)};
+    }
     if (errno != EEXIST || attempt == kNameTries) {
       raiseErrno({names.dos, path, names.role}, "create", errno);
     }
@@ -269,6 +504,7 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(const FileNames& names,
   removeLeftoverTemporaries(resolved);
   Temporary temporary = createTemporary(role, resolved);
   PendingFd fd(temporary.fd);
+  PendingFd lock(temporary.lock);
   const FileNames temporaryNames{names.dos, temporary.path, role.role};
   try {
     const std::string modelPath = resolveTrustedLinks(permissionsFrom, LastLink::kFollow);
@@ -276,6 +512,11 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(const FileNames& names,
     if (::stat(modelPath.c_str(), &model) == 0) {
       const std::vector<std::string> notGiven =
           giveMetadata(fd.get(), temporaryNames, modelPath, model);
+      if (!list && exists && S_ISREG(existing.st_mode) && sameFile(existing, model)) {
+        notices.add(describe(names) +
+                    ": it was a second name of the list itself; the backup is a file of its own "
+                    "now");
+      }
       if (!notGiven.empty() && list) {
         refusal = "its " + joinedList(notGiven) + " cannot be given to a new file";
       } else if (!notGiven.empty()) {
@@ -289,31 +530,118 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(const FileNames& names,
     ::unlink(temporary.path.c_str());
     throw;
   }
-  return std::make_unique<PosixReplacement>(fd.release(), temporaryNames, role, resolved,
-                                            std::move(refusal), std::move(lease), namer, notices);
+  return std::make_unique<PosixReplacement>(fd.release(), lock.release(), temporaryNames, role,
+                                            resolved, std::move(refusal), std::move(lease), namer,
+                                            notices);
 }
 
-bool finishPosixInterruptedRewrite(const FileNames& names) {
+namespace {
+
+/// A killed run's ready mark, open and locked by this run.
+struct FoundMark {
+  std::string path;
+  PendingFd fd;
+  struct stat info;
+};
+
+/// Opens and locks the mark at `path`; nothing when it is gone or no longer
+/// what was found. kInProgress when a live run holds it.
+std::variant<std::monostate, FoundMark, InterruptedRewrite> lockMark(const std::string& path) {
+  std::optional<PendingFd> fd = openAt(path, O_RDWR);
+  if (!fd) return std::monostate();
+  if (::flock(fd->get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return InterruptedRewrite::kInProgress;
+    return std::monostate();
+  }
+  struct stat opened {};
+  struct stat named {};
+  // Removed by its run between the listing and the lock: nothing to do.
+  if (fstat(fd->get(), &opened) != 0 || ::lstat(path.c_str(), &named) != 0 ||
+      !sameFile(opened, named) || opened.st_nlink != 1) {
+    return std::monostate();
+  }
+  return FoundMark{path, std::move(*fd), opened};
+}
+
+/// What the mark's trailer binds it to; nothing for a mark without one.
+std::optional<ReadyMarkBinding> bindingOf(const FoundMark& mark) {
+  const auto size = static_cast<std::uint64_t>(mark.info.st_size);
+  if (size < kReadyMarkTrailerSize) return std::nullopt;
+  std::string trailer(kReadyMarkTrailerSize, '\0');
+  if (::pread(mark.fd.get(), trailer.data(), trailer.size(),
+              static_cast<off_t>(size - kReadyMarkTrailerSize)) !=
+      static_cast<ssize_t>(trailer.size())) {
+    return std::nullopt;
+  }
+  return readyMarkBinding(trailer, size);
+}
+
+/// Keeps a mark whose list was written since under a name the sysop sees,
+/// its trailer cut off, so its bytes are the new list that run had made.
+void setAside(const FoundMark& mark, const std::optional<ReadyMarkBinding>& binding,
+              const FileNames& list, const std::string& resolved, HostNotices& notices) {
+  const FileNames markNames{list.dos, mark.path, kReadyRole};
+  if (binding && ::ftruncate(mark.fd.get(), static_cast<off_t>(binding->contentSize)) != 0) {
+    raiseErrno(markNames, "truncate", errno);
+  }
+  const std::string kept = renameFresh(
+      mark.path, resolved, [](const std::string& name) { return unfinishedNameFor(name); },
+      markNames, "set aside");
+  syncDirectoryOf(markNames, kept);
+  notices.add(describe(list) +
+              ": written since a run was killed while rewriting it, so left as it now is; "
+              "the new list that run had made is kept as " +
+              kept);
+}
+
+}  // namespace
+
+InterruptedRewrite finishPosixInterruptedRewrite(const FileNames& names, HostNotices& notices) {
   std::string resolved;
   try {
     resolved = resolveTrustedLinks(names, LastLink::kFollow);
   } catch (const Failure&) {
-    return false;  // the list's own open says why
+    return InterruptedRewrite::kNone;  // the list's own open says why
   }
   // A list that comes out the same is never replaced, so what a run killed
   // while writing it left is removed here.
   const std::vector<std::string> marks = removeLeftoverTemporaries(resolved);
-  if (marks.empty()) return false;
-  struct stat list {};
-  if (::lstat(resolved.c_str(), &list) != 0 || !S_ISREG(list.st_mode)) return false;
-  const std::string& newest = marks.front();
-  const FileNames readyNames{names.dos, newest, kReadyRole};
-  writeOver({names.dos, resolved, ""}, resolved, readyNames, newest);
+  if (marks.empty()) return InterruptedRewrite::kNone;
+  auto locked = lockMark(marks.front());
+  if (auto* state = std::get_if<InterruptedRewrite>(&locked)) return *state;
+  if (std::holds_alternative<std::monostate>(locked)) return InterruptedRewrite::kNone;
+  const FoundMark& mark = std::get<FoundMark>(locked);
+  std::optional<PendingFd> list = openAt(resolved, O_RDWR);
+  struct stat now {};
+  if (!list || fstat(list->get(), &now) != 0 || !S_ISREG(now.st_mode)) {
+    return InterruptedRewrite::kNone;
+  }
+  const FileNames listNames{names.dos, resolved, ""};
+  const FileNames markNames{names.dos, mark.path, kReadyRole};
   // Older marks go before the newest, so none outlives it to be taken for
   // the list's content later.
-  for (std::size_t i = 1; i < marks.size(); ++i) removeRunnersReadyMark(marks[i]);
-  removeOurs(readyNames, newest);
-  return true;
+  const auto removeOlder = [&] {
+    for (std::size_t i = 1; i < marks.size(); ++i) removeRunnersReadyMark(marks[i]);
+  };
+  const std::optional<ReadyMarkBinding> binding = bindingOf(mark);
+  const bool begins =
+      binding && static_cast<std::uint64_t>(now.st_size) <= binding->contentSize &&
+      sameBeginning(list->get(), mark.fd.get(), static_cast<std::uint64_t>(now.st_size));
+  if (!binding || !mayFinishFromMark(*binding, stampOf(now), begins)) {
+    setAside(mark, binding, listNames, resolved, notices);
+    removeOlder();
+    return InterruptedRewrite::kSetAside;
+  }
+  WriteLease writers(list->get());
+  struct stat judged {};
+  if (fstat(list->get(), &judged) != 0 || !(stampOf(judged) == stampOf(now))) {
+    return InterruptedRewrite::kInProgress;  // written this very moment: the next run judges
+  }
+  fillFrom(list->get(), listNames, mark.fd.get(), markNames, binding->contentSize);
+  writers.release();
+  removeOlder();
+  removeOurs(markNames, mark.path);
+  return InterruptedRewrite::kFinished;
 }
 
 }  // namespace kelvato

@@ -28,7 +28,8 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(const FileNames& names,
                                                         const PosixNamer& namer,
                                                         HostNotices& notices);
 
-/// See Host::finishInterruptedRewrite.
-bool finishPosixInterruptedRewrite(const FileNames& names);
+/// See Host::finishInterruptedRewrite. What it kept aside, or why it left
+/// a mark alone, goes to `notices`.
+InterruptedRewrite finishPosixInterruptedRewrite(const FileNames& names, HostNotices& notices);
 
 }  // namespace kelvato

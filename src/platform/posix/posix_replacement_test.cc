@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -10,10 +11,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/failure.h"
+#include "platform/common/ready_mark.h"
 #include "platform/posix/posix_file.h"
 #include "platform/posix/temporary_names.h"
 #include "test_support/as_user.h"
@@ -52,7 +55,7 @@ class PosixReplacementTest : public ::testing::Test {
     out->sync();
     const ReplaceOutcome outcome = out->commit(expected);
     if (outcome != ReplaceOutcome::kRefused) return outcome;
-    return out->commitInPlace(expected, "BACKUP");
+    return out->commitInPlace(expected, "BACKUP", nullptr);
   }
   FileStamp stampOf(const std::string& relative) {
     return openPosixFileForReading(names(relative))->stamp();
@@ -65,6 +68,15 @@ class PosixReplacementTest : public ::testing::Test {
       if (name.find(".kelvato-") != std::string::npos) found.push_back(name);
     }
     return found;
+  }
+  /// Plants a killed run's ready mark of `content`, bound to the list
+  /// SFFILES.BBS as it is now.
+  void plantMark(const std::string& name, const std::string& content) {
+    const FileStamp list = stampOf("SFFILES.BBS");
+    scratch_.writeFile(name, content + readyMarkTrailer({list, content.size()}));
+  }
+  InterruptedRewrite finish(const std::string& list) {
+    return finishPosixInterruptedRewrite(names(list), notices_);
   }
   std::vector<std::string> notices() {
     std::vector<std::string> all;
@@ -271,9 +283,10 @@ TEST_F(PosixReplacementTest, AListHeldOpenForWritingIsLeftAlone) {
   EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), "old+");
 }
 
-// The in-place path marks its complete new content ready before the list
-// is touched; a run that finds such a mark of the runner's finishes it
-// first: the newest, when there are several, the others removed. Nobody
+// The in-place path marks its complete new content ready, bound to the
+// list it was made for, before the list is touched; a run that finds such
+// a mark of the runner's finishes it first where the list is as a kill
+// left it: the newest, when there are several, the others removed. Nobody
 // else's mark, nor one at the fixed name marks once had, is ever used or
 // removed.
 TEST_F(PosixReplacementTest, AReadyMarkOfTheRunnersIsFinishedAndNoOtherIs) {
@@ -281,9 +294,9 @@ TEST_F(PosixReplacementTest, AReadyMarkOfTheRunnersIsFinishedAndNoOtherIs) {
   const std::string newest = ".SFFILES.BBS.kelvato-ready-999998-0123abcd";
   const std::string foreign = ".SFFILES.BBS.kelvato-ready-999997-0123abcd";
   const std::string fixed = ".SFFILES.BBS.kelvato-ready";
-  scratch_.writeFile("SFFILES.BBS", "cut sh");
-  scratch_.writeFile(older, "an older new list");
-  scratch_.writeFile(newest, "the whole new list");
+  scratch_.writeFile("SFFILES.BBS", "the wh");
+  plantMark(older, "an older new list");
+  plantMark(newest, "the whole new list");
   scratch_.writeFile(foreign, "planted");
   scratch_.writeFile(fixed, "planted");
   const struct timespec before[2] = {{0, UTIME_OMIT}, {1'000'000, 0}};
@@ -292,14 +305,121 @@ TEST_F(PosixReplacementTest, AReadyMarkOfTheRunnersIsFinishedAndNoOtherIs) {
   ASSERT_EQ(utimensat(AT_FDCWD, (scratch_ / foreign).c_str(), after, 0), 0);
   ASSERT_EQ(utimensat(AT_FDCWD, (scratch_ / fixed).c_str(), after, 0), 0);
   ASSERT_EQ(chown((scratch_ / foreign).c_str(), kOrdinaryUser, 0), 0);
-  EXPECT_TRUE(finishPosixInterruptedRewrite(names("SFFILES.BBS")));
+  EXPECT_EQ(finish("SFFILES.BBS"), InterruptedRewrite::kFinished);
   EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), "the whole new list");
   std::vector<std::string> left = leftovers();
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{fixed, foreign})) << "the runner's are gone";
-  EXPECT_FALSE(finishPosixInterruptedRewrite(names("SFFILES.BBS")));
+  EXPECT_EQ(finish("SFFILES.BBS"), InterruptedRewrite::kNone);
   EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), "the whole new list");
   EXPECT_EQ(scratch_.readFile(foreign), "planted");
+}
+
+// A mark is finished only over the list it was made for, as a kill could
+// have left it: untouched, emptied, or holding a beginning of the new
+// content. Anything else was written since (the board appended an upload
+// after the kill, another file took the list's name, the mark is an older
+// run's without a binding): the list stays as it is and the new content is
+// kept under a name the notice gives, for the sysop.
+TEST_F(PosixReplacementTest, AMarkWhoseListWasWrittenSinceIsSetAsideAndTheListKept) {
+  const std::string content = "HEADER\r\nA.ZIP 1\r\nB.ZIP 2\r\n";
+  const struct {
+    const char* what;
+    std::string listNow;  // what the list holds when the next run comes
+    bool bound;
+    bool otherFile;
+    InterruptedRewrite outcome;
+  } cases[] = {
+      {"emptied", "", true, false, InterruptedRewrite::kFinished},
+      {"written part of the way", "HEADER\r\nA.Z", true, false, InterruptedRewrite::kFinished},
+      {"emptied, then an upload appended", "C.ZIP 3\r\n", true, false,
+       InterruptedRewrite::kSetAside},
+      {"part written, then an upload", "HEADER\r\nC.ZIP 3\r\n", true, false,
+       InterruptedRewrite::kSetAside},
+      {"longer than the new list", content + "C.ZIP 3\r\n", true, false,
+       InterruptedRewrite::kSetAside},
+      {"another file at the list's name", "", true, true, InterruptedRewrite::kSetAside},
+      {"a mark without a binding", "", false, false, InterruptedRewrite::kSetAside},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(scratch_.root());
+    std::filesystem::create_directories(scratch_.root());
+    scratch_.writeFile("SFFILES.BBS", "old list");
+    const std::string mark = ".SFFILES.BBS.kelvato-ready-999999-0123abcd";
+    if (c.bound) {
+      plantMark(mark, content);
+    } else {
+      scratch_.writeFile(mark, content);
+    }
+    if (c.otherFile) {
+      scratch_.writeFile("OTHER", "");
+      std::filesystem::rename(scratch_ / "OTHER", scratch_ / "SFFILES.BBS");
+    }
+    {
+      std::ofstream list(scratch_ / "SFFILES.BBS", std::ios::binary | std::ios::trunc);
+      list << c.listNow;
+    }
+    EXPECT_EQ(finish("SFFILES.BBS"), c.outcome);
+    const std::vector<std::string> notes = notices();
+    if (c.outcome == InterruptedRewrite::kFinished) {
+      EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), content);
+      EXPECT_EQ(leftovers(), std::vector<std::string>());
+      EXPECT_EQ(notes, std::vector<std::string>());
+      continue;
+    }
+    EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), c.listNow);
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.root())) {
+      const std::string name = entry.path().filename();
+      if (name.rfind("SFFILES.BBS.kelvato-unfinished-", 0) == 0) kept.push_back(name);
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(scratch_.readFile(kept[0]), content) << "the new list, without its binding";
+    EXPECT_EQ(leftovers(), std::vector<std::string>{kept[0]}) << "no mark is left";
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("left as it now is"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find(scratch_ / kept[0]), std::string::npos) << notes[0];
+  }
+}
+
+// A mark that a live run holds is its run's: the list and the mark are
+// left alone, and so is a temporary whose lock is held, whatever its
+// process number says.
+TEST_F(PosixReplacementTest, ALiveRunsMarkAndTemporariesAreLeftAlone) {
+  scratch_.writeFile("SFFILES.BBS", "");
+  const std::string mark = ".SFFILES.BBS.kelvato-ready-999999-0123abcd";
+  const std::string temporary = ".SFFILES.BBS.kelvato-999998-0123abcd";
+  plantMark(mark, "the whole new list");
+  scratch_.writeFile(temporary, "on its way");
+  const int heldMark = ::open((scratch_ / mark).c_str(), O_RDONLY);
+  const int heldTemporary = ::open((scratch_ / temporary).c_str(), O_RDONLY);
+  ASSERT_EQ(flock(heldMark, LOCK_EX), 0);
+  ASSERT_EQ(flock(heldTemporary, LOCK_EX), 0);
+  EXPECT_EQ(finish("SFFILES.BBS"), InterruptedRewrite::kInProgress);
+  EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), "");
+  EXPECT_TRUE(scratch_.exists(mark));
+  EXPECT_TRUE(scratch_.exists(temporary));
+  ::close(heldMark);
+  ::close(heldTemporary);
+  EXPECT_EQ(finish("SFFILES.BBS"), InterruptedRewrite::kFinished);
+  EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), "the whole new list");
+  EXPECT_EQ(leftovers(), std::vector<std::string>()) << "the dead run's temporary went too";
+}
+
+// A backup that is a second name of the list (a sysop's ln) is replaced by
+// a file of its own, never left alone as "already the list": the list then
+// keeps its bytes whatever happens to it, and a notice says so.
+TEST_F(PosixReplacementTest, ABackupThatIsTheListItselfBecomesAFileOfItsOwn) {
+  scratch_.writeFile("LIST.BBS", "the list");
+  ASSERT_EQ(link((scratch_ / "LIST.BBS").c_str(), (scratch_ / "LIST.BAK").c_str()), 0);
+  EXPECT_EQ(replace("LIST.BAK", "the list", ReplaceTarget::kBackup, nullptr, "LIST.BBS"),
+            ReplaceOutcome::kReplaced);
+  EXPECT_NE(statOf("LIST.BAK").st_ino, statOf("LIST.BBS").st_ino);
+  EXPECT_EQ(statOf("LIST.BBS").st_nlink, 1u);
+  const std::vector<std::string> notes = notices();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("second name of the list itself"), std::string::npos) << notes[0];
 }
 
 // Every failure names which file was being written and the system's reason.

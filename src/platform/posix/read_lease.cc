@@ -18,15 +18,21 @@ namespace {
 // a real-time signal of our own carries the descriptor instead.
 int leaseSignal() { return SIGRTMIN + 1; }
 
-// The descriptor whose lease was broken last; one lease is held at a time.
+// The descriptor whose lease was broken last; one lease of each kind is
+// held at a time.
 std::atomic<int> brokenFd{-1};
+// The descriptor of the write lease held now: its opener waits on purpose.
+std::atomic<int> heldWriteFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void onLeaseBreak(int, siginfo_t* info, void*) {
   const int saved = errno;
-  // Given up at once: the writer's open waits for it.
-  fcntl(info->si_fd, F_SETLEASE, F_UNLCK);
-  brokenFd.store(info->si_fd);
+  // A read lease is given up at once: the writer's open waits for it. A
+  // write lease is kept until the file is whole.
+  if (info->si_fd != heldWriteFd.load()) {
+    fcntl(info->si_fd, F_SETLEASE, F_UNLCK);
+    brokenFd.store(info->si_fd);
+  }
   errno = saved;
 }
 
@@ -74,6 +80,29 @@ void ReadLease::release() {
   broken_ = brokenFd.load() == fd_;
   ::close(fd_);
   fd_ = -1;
+}
+
+WriteLease::WriteLease(int fd) {
+  installBreakHandler();
+  heldWriteFd.store(fd);
+  if (fcntl(fd, F_SETSIG, leaseSignal()) == 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+    fd_ = fd;
+    state_ = State::kHeld;
+    return;
+  }
+  const int error = errno;
+  heldWriteFd.store(-1);
+  // EAGAIN: some process has the file open (for reading or writing) now.
+  state_ = error == EAGAIN ? State::kOthers : State::kUnavailable;
+  reason_ = systemReason(error);
+}
+
+WriteLease::~WriteLease() { release(); }
+
+void WriteLease::release() {
+  if (fd_ < 0) return;
+  fcntl(std::exchange(fd_, -1), F_SETLEASE, F_UNLCK);
+  heldWriteFd.store(-1);
 }
 
 }  // namespace kelvato

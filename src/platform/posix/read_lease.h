@@ -40,4 +40,36 @@ class ReadLease {
   std::string reason_;
 };
 
+/// A write lease on a file the run has open for writing (Linux): the kernel
+/// grants it only while no other process has the file open at all, and
+/// while it is held every other open of the file waits (until it is given
+/// up, or the system's lease-break time has passed). So a program that
+/// opens the list to append while the run writes it whole appends to the
+/// finished list.
+class WriteLease {
+ public:
+  enum class State {
+    kHeld,         // nobody else has the file open; new opens wait
+    kOthers,       // another process has it open now
+    kUnavailable,  // no lease can be had here (not the owner, a network file system)
+  };
+
+  /// Asks for the lease on `fd`, open for writing.
+  explicit WriteLease(int fd);
+  WriteLease(const WriteLease&) = delete;
+  WriteLease& operator=(const WriteLease&) = delete;
+  ~WriteLease();
+
+  State state() const { return state_; }
+  const std::string& reason() const { return reason_; }
+
+  /// Gives the lease up: whoever waits to open the file goes on.
+  void release();
+
+ private:
+  int fd_ = -1;
+  State state_ = State::kUnavailable;
+  std::string reason_;
+};
+
 }  // namespace kelvato

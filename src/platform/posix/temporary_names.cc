@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,12 +24,30 @@ bool isProcessGone(std::int64_t pid) {
   return pid != getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-/// The owner of the regular file at `path`: a root run gives the
-/// temporaries beside it that owner, so a killed one's may be theirs.
-std::optional<uid_t> givenOwnerAt(const std::string& path) {
+/// The regular file at `path`: a root run gives the temporaries beside it
+/// its owner, so a killed one's may be theirs.
+std::optional<struct stat> regularFileAt(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return info.st_uid;
+  return info;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/// Removes the temporary `name` of the directory `dirFd` unless a live run
+/// holds its lock (every run locks its temporaries from their creation until
+/// they are gone or in place). One whose lock cannot be asked about is left
+/// to the process check alone.
+void removeUnlessHeld(int dirFd, const char* name) {
+  const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(fd);
+    return;
+  }
+  ::unlinkat(dirFd, name, 0);
+  if (fd >= 0) ::close(fd);
 }
 
 bool newer(const struct stat& a, const struct stat& b) {
@@ -42,10 +61,12 @@ std::string temporaryNameFor(std::string_view name) { return temporaryNameFor(na
 
 std::string readyNameFor(std::string_view name) { return readyNameFor(name, getpid()); }
 
+std::string unfinishedNameFor(std::string_view name) { return unfinishedNameFor(name, getpid()); }
+
 std::vector<std::string> removeLeftoverTemporaries(const std::string& hostPath) {
   const std::string name = baseName(hostPath);
   const std::string directory = parentDirectory(hostPath);
-  const std::optional<uid_t> givenOwner = givenOwnerAt(hostPath);
+  const std::optional<struct stat> file = regularFileAt(hostPath);
   std::vector<std::pair<std::string, struct stat>> marks;
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) return {};
@@ -56,13 +77,19 @@ std::vector<std::string> removeLeftoverTemporaries(const std::string& hostPath) 
     if (!pid && !mark) continue;
     struct stat info {};
     if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!isSingleFile(info)) continue;
     if (mark) {
-      if (info.st_uid == geteuid()) marks.emplace_back(siblingPath(hostPath, entry->d_name), info);
+      if (isSingleFile(info) && info.st_uid == geteuid()) {
+        marks.emplace_back(siblingPath(hostPath, entry->d_name), info);
+      }
       continue;
     }
-    if (info.st_uid != geteuid() && info.st_uid != givenOwner) continue;
-    if (isProcessGone(*pid)) ::unlinkat(dirFd, entry->d_name, 0);
+    // A second name a killed run gave the file itself, to keep the old one
+    // reachable while it was replaced, goes too: the file keeps its name.
+    if (!isSingleFile(info) && !(S_ISREG(info.st_mode) && file && sameFile(info, *file))) {
+      continue;
+    }
+    if (info.st_uid != geteuid() && !(file && info.st_uid == file->st_uid)) continue;
+    if (isProcessGone(*pid)) removeUnlessHeld(dirFd, entry->d_name);
   }
   ::closedir(listing);
   std::stable_sort(marks.begin(), marks.end(),

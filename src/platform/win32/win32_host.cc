@@ -105,8 +105,9 @@ class Win32Host : public Host {
         [this](std::string_view path) { return names(path); }, notices_);
   }
 
-  bool finishInterruptedRewrite(std::string_view dosPath) override {
-    return finishWin32InterruptedRewrite(names(dosPath));
+  InterruptedRewrite finishInterruptedRewrite(std::string_view dosPath) override {
+    return finishWin32InterruptedRewrite(names(dosPath)) ? InterruptedRewrite::kFinished
+                                                         : InterruptedRewrite::kNone;
   }
 
   std::string nextNotice() override { return notices_.next(); }

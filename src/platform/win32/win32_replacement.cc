@@ -102,7 +102,9 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
     return replaceFromMark();
   }
 
-  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom) override {
+  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom,
+                               const FileStamp* restoreStamp) override {
+    (void)restoreStamp;
     finishWriting();
     if (!mark_) markReady();
     if (expected != nullptr && changedSince(*expected)) {
