@@ -792,27 +792,31 @@ class Adopting {
 TEST_P(RightsTest, ARootRunsTemporaryGivenTheListsOwnerIsRemovedOnceItsRunIsGone) {
   board.write("FILES/SFFILES.BBS", kList);
   own("FILES/SFFILES.BBS", kThirdUser, kThirdUser, 0644);
+  // Held at the list's rename: its new content, given the list's owner,
+  // and the second name that keeps the old list reachable meanwhile.
   const auto givenAway = [&] {
+    int given = 0;
     for (const std::string& name : temporaries("FILES")) {
       struct stat info {};
       if (name.starts_with(".SFFILES.BBS.") && lstat(path("FILES/" + name).c_str(), &info) == 0 &&
           info.st_uid == kThirdUser && board.exists("FILES/sffiles.bak")) {
-        return true;
+        ++given;
       }
     }
-    return false;
+    return given == 2;
   };
   // The second rename is the list's; the first put the backup in place.
   // Whichever call renames here (arm64 has no rename of its own).
   ASSERT_TRUE(killedWhen(program(), options(),
                          "inject=rename,renameat,renameat2:delay_enter=60000000:when=2",
                          givenAway));
-  ASSERT_EQ(temporaries("FILES").size(), 1u);
+  ASSERT_EQ(temporaries("FILES").size(), 2u);
   StartedProgram rerun(program(), options());
   EXPECT_EQ(rerun.wait(), 0) << rerun.errors();
   EXPECT_EQ(rerun.errors(), "");
   EXPECT_TRUE(isRewritten(board.read("FILES/SFFILES.BBS")));
   EXPECT_EQ(statOf("FILES/SFFILES.BBS").st_uid, kThirdUser);
+  EXPECT_EQ(statOf("FILES/SFFILES.BBS").st_nlink, 1u);
   EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
 }
 

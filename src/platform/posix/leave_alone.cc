@@ -26,7 +26,9 @@ bool posixMayLeaveAlone(const FileNames& names, const FileNames& permissionsFrom
     const std::string modelPath = resolveTrustedLinks(permissionsFrom, LastLink::kFollow);
     struct stat model {};
     if (::stat(modelPath.c_str(), &model) != 0) return false;
-    if (model.st_dev == existing.st_dev && model.st_ino == existing.st_ino) return true;
+    // A backup that is the list's own file is no copy of it: it gets a file
+    // of its own, or writing the list would empty both.
+    if (model.st_dev == existing.st_dev && model.st_ino == existing.st_ino) return list;
     return hasMetadataOf(resolved, existing, modelPath, model);
   } catch (...) {
     return false;

@@ -118,7 +118,7 @@ class PosixHost : public Host {
                                                      ReplaceTarget target) override {
     return createPosixReplacement(
         names(dosPath), names(permissionsFrom), target,
-        [this](std::string_view path) { return names(path); }, notices_);
+        [this](std::string_view path) { return names(path); }, notices_, ownChanges_);
   }
 
   InterruptedRewrite finishInterruptedRewrite(std::string_view dosPath) override {
@@ -188,6 +188,7 @@ class PosixHost : public Host {
   AnsiTerminal* bellTerminal_ = nullptr;  // the terminal when it can ring a bell
   std::unique_ptr<PcSpeaker> speaker_;
   HostNotices notices_;
+  OwnChanges ownChanges_;
   // On the console's own terminal the reasons wait for the end of the run.
   std::optional<HeldReasons> held_ =
       errorsShareTheTerminal() ? std::optional<HeldReasons>(std::in_place) : std::nullopt;

@@ -176,7 +176,8 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
  public:
   PosixReplacement(int fd, int lock, FileNames temporary, FileNames target,
                    std::string resolvedTarget, std::optional<std::string> refusal,
-                   std::unique_ptr<ReadLease> lease, const PosixNamer& namer, HostNotices& notices)
+                   std::unique_ptr<ReadLease> lease, const PosixNamer& namer, HostNotices& notices,
+                   OwnChanges& ownChanges, std::optional<std::string> secondNameOf)
       : PosixFileOf(fd, std::move(temporary), true),
         lock_(lock),
         target_(std::move(target)),
@@ -184,7 +185,9 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
         refusal_(std::move(refusal)),
         lease_(std::move(lease)),
         namer_(namer),
-        notices_(notices) {}
+        notices_(notices),
+        ownChanges_(ownChanges),
+        secondNameOf_(std::move(secondNameOf)) {}
   ~PosixReplacement() override {
     if (!settled_) ::unlink(names_.host->c_str());
     if (mark_) ::unlink(mark_->c_str());
@@ -204,6 +207,8 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
       keep = keepOldList();
       if (refusal_) return ReplaceOutcome::kRefused;
     }
+    struct stat listBefore {};
+    const bool secondName = secondNameOf_ && ::lstat(secondNameOf_->c_str(), &listBefore) == 0;
     if (::rename(names_.host->c_str(), resolvedTarget_.c_str()) != 0) {
       const int error = errno;
       if (keep) dropKeep(*keep);
@@ -213,6 +218,10 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
     }
     settled_ = true;
     lock_.reset();
+    struct stat listAfter {};
+    if (secondName && ::lstat(secondNameOf_->c_str(), &listAfter) == 0) {
+      ownChanges_.note(stampOf(listBefore), stampOf(listAfter));
+    }
     syncDirectoryOf(target_, resolvedTarget_);
     if (keep && writtenAsReplaced(*expected, *keep)) return putOldListBack(*keep);
     if (keep) ::unlink(keep->c_str());
@@ -233,7 +242,7 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
         ::lchown(names_.host->c_str(), geteuid(), static_cast<gid_t>(-1)) != 0) {
       raiseErrno(names_, "chown", errno);
     }
-    const ReadyMarkBinding binding = bindMark(expected, static_cast<std::uint64_t>(made.st_size));
+    const ReadyMarkBinding binding = bindMark(static_cast<std::uint64_t>(made.st_size));
     markReady();
     const FileNames readyNames{target_.dos, *mark_, kReadyRole};
     syncDirectoryOf(readyNames, *mark_);
@@ -268,16 +277,12 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
 
  private:
   /// Appends the trailer that binds the new content to the list as it is
-  /// now (or as `*expected` says it was counted), flushed; its binding.
-  ReadyMarkBinding bindMark(const FileStamp* expected, std::uint64_t contentSize) {
-    ReadyMarkBinding binding{{}, contentSize};
-    if (expected != nullptr) {
-      binding.list = *expected;
-    } else {
-      struct stat info {};
-      if (::lstat(resolvedTarget_.c_str(), &info) != 0) raiseErrno(target_, "stat", errno);
-      binding.list = stampOf(info);
-    }
+  /// now, flushed; its binding. Whether that is still what was counted is
+  /// asked after.
+  ReadyMarkBinding bindMark(std::uint64_t contentSize) {
+    struct stat info {};
+    if (::lstat(resolvedTarget_.c_str(), &info) != 0) raiseErrno(target_, "stat", errno);
+    const ReadyMarkBinding binding{stampOf(info), contentSize};
     const std::string trailer = readyMarkTrailer(binding);
     if (::pwrite(lock_.get(), trailer.data(), trailer.size(), static_cast<off_t>(contentSize)) !=
         static_cast<ssize_t>(trailer.size())) {
@@ -389,7 +394,7 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   /// mark was made for.
   bool isStill(int fd, const FileStamp& expected) const {
     struct stat info {};
-    return fstat(fd, &info) == 0 && stampOf(info) == expected;
+    return fstat(fd, &info) == 0 && ownChanges_.origin(stampOf(info)) == expected;
   }
 
   /// Whether the target is no longer what was counted: written meanwhile,
@@ -397,7 +402,8 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   bool changedSince(const FileStamp& expected) const {
     if (lease_ && lease_->writersSeen()) return true;
     struct stat info {};
-    return ::lstat(resolvedTarget_.c_str(), &info) != 0 || !(stampOf(info) == expected);
+    return ::lstat(resolvedTarget_.c_str(), &info) != 0 ||
+           !(ownChanges_.origin(stampOf(info)) == expected);
   }
 
   ReplaceOutcome dropMark(const FileNames& readyNames) {
@@ -422,6 +428,9 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   std::unique_ptr<ReadLease> lease_;
   PosixNamer namer_;
   HostNotices& notices_;
+  OwnChanges& ownChanges_;
+  // The list whose second name this backup replaces, when it is one.
+  std::optional<std::string> secondNameOf_;
   bool settled_ = false;
   std::optional<std::string> mark_;   // the ready mark while it stands
   std::optional<FileStamp> touched_;  // the list after our own second name came and went
@@ -480,11 +489,9 @@ std::unique_ptr<ReadLease> leaseOn(const std::string& list, HostNotices& notices
 
 }  // namespace
 
-std::unique_ptr<ReplacementFile> createPosixReplacement(const FileNames& names,
-                                                        const FileNames& permissionsFrom,
-                                                        ReplaceTarget target,
-                                                        const PosixNamer& namer,
-                                                        HostNotices& notices) {
+std::unique_ptr<ReplacementFile> createPosixReplacement(
+    const FileNames& names, const FileNames& permissionsFrom, ReplaceTarget target,
+    const PosixNamer& namer, HostNotices& notices, OwnChanges& ownChanges) {
   const bool list = target == ReplaceTarget::kList;
   const std::string resolved =
       resolveTrustedLinks(names, list ? LastLink::kFollow : LastLink::kKeep);
@@ -506,6 +513,7 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(const FileNames& names,
   PendingFd fd(temporary.fd);
   PendingFd lock(temporary.lock);
   const FileNames temporaryNames{names.dos, temporary.path, role.role};
+  std::optional<std::string> secondNameOf;
   try {
     const std::string modelPath = resolveTrustedLinks(permissionsFrom, LastLink::kFollow);
     struct stat model {};
@@ -513,6 +521,7 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(const FileNames& names,
       const std::vector<std::string> notGiven =
           giveMetadata(fd.get(), temporaryNames, modelPath, model);
       if (!list && exists && S_ISREG(existing.st_mode) && sameFile(existing, model)) {
+        secondNameOf = modelPath;
         notices.add(describe(names) +
                     ": it was a second name of the list itself; the backup is a file of its own "
                     "now");
@@ -532,7 +541,7 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(const FileNames& names,
   }
   return std::make_unique<PosixReplacement>(fd.release(), lock.release(), temporaryNames, role,
                                             resolved, std::move(refusal), std::move(lease), namer,
-                                            notices);
+                                            notices, ownChanges, std::move(secondNameOf));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "host/host_file.h"
 #include "platform/common/host_notices.h"
 #include "platform/posix/file_names.h"
+#include "platform/posix/own_changes.h"
 
 namespace kelvato {
 
@@ -21,12 +22,12 @@ using PosixNamer = std::function<FileNames(std::string_view dosPath)>;
 /// never does what writing in place would not be allowed to do. A list
 /// with other hard links, or one whose owner, group or attributes the
 /// runner cannot give, is refused at commit() and goes in place. What the
-/// host could not do but went on without goes to `notices`.
-std::unique_ptr<ReplacementFile> createPosixReplacement(const FileNames& names,
-                                                        const FileNames& permissionsFrom,
-                                                        ReplaceTarget target,
-                                                        const PosixNamer& namer,
-                                                        HostNotices& notices);
+/// host could not do but went on without goes to `notices`; what the run
+/// itself does to a list's state besides writing it goes to `ownChanges`,
+/// and is no change by another program.
+std::unique_ptr<ReplacementFile> createPosixReplacement(
+    const FileNames& names, const FileNames& permissionsFrom, ReplaceTarget target,
+    const PosixNamer& namer, HostNotices& notices, OwnChanges& ownChanges);
 
 /// See Host::finishInterruptedRewrite. What it kept aside, or why it left
 /// a mark alone, goes to `notices`.

@@ -44,7 +44,7 @@ class PosixReplacementTest : public ::testing::Test {
                                          ReplaceTarget kind) {
     return createPosixReplacement(
         names(target), names(model), kind,
-        [this](std::string_view dos) { return names(std::string(dos)); }, notices_);
+        [this](std::string_view dos) { return names(std::string(dos)); }, notices_, ownChanges_);
   }
   /// Writes `content` as the replacement of `target` and commits it.
   ReplaceOutcome replace(const std::string& target, const std::string& content,
@@ -86,6 +86,7 @@ class PosixReplacementTest : public ::testing::Test {
 
   ScratchDirectory scratch_;
   HostNotices notices_;
+  OwnChanges ownChanges_;
 };
 
 TEST_F(PosixReplacementTest, LeavesTheTargetAloneUntilCommittedUnderANameOfItsOwn) {
