@@ -258,6 +258,38 @@ TEST_P(NeverLost, ALiveRunsMarkIsLeftToItsRun) {
   EXPECT_FALSE(readyMarkStands());
 }
 
+// A write in place that fails once the list was emptied (its flush fails)
+// puts the backup back when the backup still is what the new list was made
+// from; a backup changed meanwhile is never taken for the list: the ready
+// mark stays, and the next run finishes from it.
+TEST_P(NeverLost, AFailedWriteInPlaceIsUndoneOnlyFromTheBackupItWasMadeFrom) {
+  linkTheList();
+  const std::string expected = rewritten();
+  {
+    StartedProgram failed = start({"trace=fsync,ftruncate", "inject=fsync:error=EIO:when=1"});
+    EXPECT_EQ(failed.wait(), 3) << failed.errors();
+    EXPECT_TRUE(board_.read(kList) == original_) << "the list was not put back";
+    EXPECT_FALSE(readyMarkStands());
+  }
+  fs::remove(board_.root() / kBackup);
+  {
+    StartedProgram failed = start({"trace=fsync,ftruncate", "inject=fsync:error=EIO:when=1",
+                                   "inject=ftruncate:delay_enter=1000000"});
+    waitFor([&] { return readyMarkStands(); });
+    std::this_thread::sleep_for(300ms);
+    append(board_.root() / kBackup, kUpload);
+    EXPECT_EQ(failed.wait(), 3) << failed.errors();
+    EXPECT_FALSE(board_.read(kList) == original_ + kUpload) << "put back from a changed backup";
+    EXPECT_TRUE(readyMarkStands());
+  }
+  StartedProgram next = start({});
+  EXPECT_EQ(next.wait(), 0) << next.errors();
+  EXPECT_NE(next.errors().find("finished the rewrite an interrupted run had begun"),
+            std::string::npos)
+      << next.errors();
+  EXPECT_TRUE(board_.read(kList) == expected) << "the list is not the rewritten one";
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, NeverLost, ::testing::Values(KELVATO1_PATH, KELVATO2_PATH),
                          [](const ::testing::TestParamInfo<std::string>& program) {
                            return fs::path(program.param).filename().string();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -223,6 +225,84 @@ TEST_P(KillAndRerunInPlace, TheListAndItsBackupAreNeverBothLost) {
     EXPECT_EQ(board.temporaries(), std::vector<std::string>()) << at;
   }
   std::cout << "[ in place ] " << kKills << " kills, " << cut << " left a list cut short\n";
+}
+
+/// The CR LF lines of `bytes`.
+std::set<std::string> linesOf(const std::string& bytes) {
+  std::set<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", at);
+    lines.insert(bytes.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  return lines;
+}
+
+// Kills over the in-place path again, and the board appends an upload to
+// every list between the kill and the rerun: each entry and each upload is
+// afterwards in the list, its backup, or the killed run's new list that the
+// rerun kept beside it, and nothing else of the runs is left.
+TEST_P(KillAndRerunInPlace, AnUploadBetweenTheKillAndTheRerunIsKeptWithEveryEntry) {
+  constexpr int kKills = 8;
+  const auto& [program, seed] = GetParam();
+  BigBoard board(2, 100'000, 300 + seed);
+  const std::string upload = support::entryLine("UPLOAD.ZIP", "54,321") + "\r\n";
+  std::mt19937 random(static_cast<unsigned>(seed));
+  std::uniform_real_distribution<double> moment(0.0, board.workSeconds() * 1.5);
+  int keptAside = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    board.reset();
+    for (const auto& [relative, bytes] : board.original()) {
+      if (isList(relative))
+        fs::create_hard_link(board.root() / relative, board.root() / (relative + ".LNK"));
+    }
+    const double at = moment(random);
+    {
+      StartedProgram run(program, board.options());
+      std::this_thread::sleep_for(std::chrono::duration<double>(at));
+      run.signal(SIGKILL);
+      run.wait();
+    }
+    for (const auto& [relative, bytes] : board.original()) {
+      if (isList(relative)) std::ofstream(board.root() / relative, std::ios::app) << upload;
+    }
+    StartedProgram rerun(program, board.options());
+    ASSERT_EQ(rerun.wait(), 0) << rerun.errors();
+    for (const auto& [relative, bytes] : board.original()) {
+      if (!isList(relative)) continue;
+      const fs::path list = board.root() / relative;
+      const fs::path backup =
+          list.parent_path() / (list.filename() == "SFFILES.BBS" ? "sffiles.bak" : "SFFILES.BAK");
+      std::set<std::string> kept = linesOf(slurp(list));
+      kept.merge(linesOf(slurp(backup)));
+      for (const auto& entry : fs::directory_iterator(list.parent_path())) {
+        if (entry.path().filename().string().starts_with(list.filename().string() +
+                                                         ".kelvato-unfinished-")) {
+          kept.merge(linesOf(slurp(entry.path())));
+          ++keptAside;
+        }
+      }
+      // What a rewrite keeps: every line of the list from its first entry on.
+      std::string entries = board.rewritten().at(relative);
+      for (int header = 0; header < 7; ++header) entries.erase(0, entries.find("\r\n") + 2);
+      const std::set<std::string> wanted = linesOf(entries);
+      const std::size_t missing = static_cast<std::size_t>(
+          std::count_if(wanted.begin(), wanted.end(),
+                        [&](const std::string& line) { return !kept.count(line); }));
+      EXPECT_EQ(missing, 0u) << relative << " after a kill at " << at << " s";
+      // The board's append stays where the board put it, after whatever
+      // the list held (a list cut inside a line glues the two together).
+      EXPECT_TRUE(slurp(list).ends_with(upload)) << relative << " after a kill at " << at << " s";
+    }
+    std::vector<std::string> left = board.temporaries();
+    std::erase_if(left, [](const std::string& name) {
+      return name.find(".kelvato-unfinished-") != std::string::npos;
+    });
+    EXPECT_EQ(left, std::vector<std::string>()) << at;
+  }
+  std::cout << "[ in place ] " << kKills << " kills with uploads, " << keptAside
+            << " killed rewrites kept aside\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, KillAndRerunInPlace,

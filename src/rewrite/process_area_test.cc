@@ -296,6 +296,66 @@ TEST_F(ProcessAreaTest, AnInterruptedInPlaceRewriteIsFinishedBeforeTheCount) {
                                      ": finished the rewrite an interrupted run had begun"});
 }
 
+// A list written since a killed run began rewriting it (the host set the
+// killed run's new list aside) is counted and backed up as it now is, and
+// left as it is; one whose rewrite a live run holds is not even read.
+TEST_F(ProcessAreaTest, AnUnfinishedRewriteTheHostCannotFinishLeavesTheList) {
+  const std::string rewritten = header("T", 1, "Utilities", 1, 12345) + crlfLines({kBig, kMore});
+  const std::string now = rewritten.substr(0, 79) + crlfLines({kHuge});  // a header line, an upload
+  const std::string previous = crlfLines({"banner", kBig, kMore});
+  for (const bool live : {false, true}) {
+    SCOPED_TRACE(live ? "a live run's" : "written since");
+    FakeHost board;
+    board.files[std::string(kList)] = now;
+    board.files[FakeHost::readyPathFor(kList)] = rewritten;
+    board.files[std::string(kBackup)] = previous;
+    (live ? board.liveMarks : board.writtenSinceKill).insert(std::string(kList));
+    const Outcome outcome = processOn(board);
+    EXPECT_FALSE(outcome.failure);
+    EXPECT_EQ(board.files[std::string(kList)], now);
+    if (live) {
+      EXPECT_EQ(board.files[std::string(kBackup)], previous);
+      EXPECT_EQ(outcome.report.counts.areaFiles, 0.0F);
+      EXPECT_EQ(outcome.report.notices,
+                std::vector<std::string>{std::string(kList) +
+                                         ": another run is rewriting it now; left alone"});
+    } else {
+      EXPECT_EQ(board.files[std::string(kBackup)], now);
+      EXPECT_EQ(board.files[std::string(kList) + ".UNFINISHED"], rewritten);
+      EXPECT_EQ(outcome.report.counts.areaFiles, 1.0F);
+      EXPECT_EQ(outcome.report.notices, std::vector<std::string>());
+    }
+  }
+}
+
+// A write in place that fails once the list was emptied puts the backup
+// back only while the backup is what the new list was made from; else the
+// ready mark stays for the next run.
+TEST_F(ProcessAreaTest, AFailedWriteInPlaceIsUndoneOnlyFromTheBackupItWasMadeFrom) {
+  for (const bool backupChanged : {false, true}) {
+    SCOPED_TRACE(backupChanged ? "the backup changed" : "the backup as it was");
+    FakeHost board;
+    const std::string original = crlfLines({"banner", kBig, kMore});
+    board.files[std::string(kList)] = original;
+    board.unreplaceable.insert(std::string(kList));
+    // Once the new list is marked ready: the list's write fails after it
+    // was emptied (the mark's write over it is the second operation on).
+    board.onOperation = [&board, backupChanged](long operation) {
+      if (board.operationLog.back() != "markReady") return;
+      board.failAtOperation = operation + 2;
+      if (backupChanged) board.files[std::string(kBackup)] += "changed\r\n";
+    };
+    const Outcome outcome = processOn(board);
+    ASSERT_TRUE(outcome.failure);
+    if (backupChanged) {
+      EXPECT_TRUE(board.files.count(FakeHost::readyPathFor(kList)));
+    } else {
+      EXPECT_EQ(board.files[std::string(kList)], original);
+      EXPECT_FALSE(board.files.count(FakeHost::readyPathFor(kList)));
+    }
+  }
+}
+
 // Whatever operation fails, the list holds its original or its rewritten
 // bytes, and whenever it is not the original the backup is.
 TEST_F(ProcessAreaTest, AFailureAtAnyOperationLosesNoList) {
