@@ -106,17 +106,28 @@ bool sameBeginning(int a, int b, std::uint64_t size) {
 }
 
 /// Empties the file open at `to` and writes into it the first `size` bytes
-/// of `from`, flushed; then reads it back: it must hold exactly those.
-void fillFrom(int to, const FileNames& toNames, int from, const FileNames& fromNames,
-              std::uint64_t size) {
+/// of `from`, flushed; the sum of what was written.
+ByteSum writeFrom(int to, const FileNames& toNames, int from, const FileNames& fromNames,
+                  std::uint64_t size) {
   if (::ftruncate(to, 0) != 0) raiseErrno(toNames, "truncate", errno);
   if (::lseek(to, 0, SEEK_SET) != 0) raiseErrno(toNames, "seek", errno);
   ByteSum written;
   copyBytes(from, fromNames, to, toNames, size, written);
   if (int error = syncError(to)) raiseErrno(toNames, "sync", error);
-  if (!(sumOf(to, toNames) == written)) {
-    raiseIo(toNames, "read back", "it does not hold what was written into it");
+  return written;
+}
+
+/// Reads the file open at `fd` back: it must hold exactly what was written.
+void requireReadBack(int fd, const FileNames& names, const ByteSum& written) {
+  if (!(sumOf(fd, names) == written)) {
+    raiseIo(names, "read back", "it does not hold what was written into it");
   }
+}
+
+/// writeFrom, then requireReadBack.
+void fillFrom(int to, const FileNames& toNames, int from, const FileNames& fromNames,
+              std::uint64_t size) {
+  requireReadBack(to, toNames, writeFrom(to, toNames, from, fromNames, size));
 }
 
 /// Removes what this run made, and makes the removal durable.
@@ -302,14 +313,17 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   }
 
   /// Writes the mark's new content into the list open at `list`. A failure
-  /// before it could be read back whole puts the backup back, when that is
-  /// still what the new content was made from; the mark goes only then.
+  /// of the write puts the backup back, when that is still what the new
+  /// content was made from; the mark goes only then. A list that does not
+  /// read back as written (another program wrote it meanwhile) is left as
+  /// it is, with the mark, for the next run to judge.
   void writeIn(int list, const FileNames& readyNames, std::uint64_t size,
                std::string_view restoreFrom, const FileStamp* restoreStamp) {
     std::optional<PendingFd> ready = openAt(*mark_, O_RDONLY);
     if (!ready) raiseErrno(readyNames, "open", errno);
+    ByteSum written;
     try {
-      fillFrom(list, target_, ready->get(), readyNames, size);
+      written = writeFrom(list, target_, ready->get(), readyNames, size);
     } catch (const Failure&) {
       if (restore(list, std::string(restoreFrom), restoreStamp)) {
         try {
@@ -320,6 +334,12 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
       } else {
         mark_.reset();  // stays for the next run, which finishes it
       }
+      throw;
+    }
+    try {
+      requireReadBack(list, target_, written);
+    } catch (const Failure&) {
+      mark_.reset();
       throw;
     }
   }
@@ -394,7 +414,7 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   /// mark was made for.
   bool isStill(int fd, const FileStamp& expected) const {
     struct stat info {};
-    return fstat(fd, &info) == 0 && ownChanges_.origin(stampOf(info)) == expected;
+    return fstat(fd, &info) == 0 && stampOf(info) == expected;
   }
 
   /// Whether the target is no longer what was counted: written meanwhile,
