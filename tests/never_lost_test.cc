@@ -290,6 +290,29 @@ TEST_P(NeverLost, AFailedWriteInPlaceIsUndoneOnlyFromTheBackupItWasMadeFrom) {
   EXPECT_TRUE(board_.read(kList) == expected) << "the list is not the rewritten one";
 }
 
+// A ready mark taken away from its list as it appeared and put, under a
+// mark's name, beside another list (another area's, a bystander's) is bound
+// to the list it was made for: the other list is never written from it.
+TEST_P(NeverLost, AMarkMadeForAnotherListIsNeverFinishedOverThisOne) {
+  linkTheList();
+  board_.write("SF/SFFAREA.DAT", support::areaRecord("Files", "C:\\FILES\\") +
+                                     support::areaRecord("Other", "C:\\OTHER\\"));
+  const std::string bystander = entries(3);
+  board_.write("OTHER/SFFILES.BBS", bystander);
+  StartedProgram killed = start({"trace=write", "inject=write:signal=SIGKILL:when=1"});
+  killed.wait();
+  const std::optional<fs::path> mark =
+      entryStarting(board_.root() / "FILES", ".SFFILES.BBS.kelvato-ready-");
+  ASSERT_TRUE(mark.has_value());
+  fs::rename(*mark, board_.root() / "OTHER" / mark->filename());
+  StartedProgram next = start({});
+  EXPECT_EQ(next.wait(), 0) << next.errors();
+  EXPECT_TRUE(board_.read("OTHER/SFFILES.BBS") == bystander) << "the bystander's list changed";
+  EXPECT_EQ(next.errors().find("finished the rewrite"), std::string::npos) << next.errors();
+  EXPECT_TRUE(entryStarting(board_.root() / "OTHER", "SFFILES.BBS.kelvato-unfinished-"))
+      << "the planted mark is kept aside, for the sysop to see";
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, NeverLost, ::testing::Values(KELVATO1_PATH, KELVATO2_PATH),
                          [](const ::testing::TestParamInfo<std::string>& program) {
                            return fs::path(program.param).filename().string();
