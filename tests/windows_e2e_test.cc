@@ -502,6 +502,11 @@ TEST_P(WindowsProgramTest, AMissingListIsReportedAndSkipped) {
                                           windowsPath(board.root()) +
                                           "\\FILES\\AREA005\\sffiles.bbs): open: "))
       << result.errors;
+  // Each line ends in CR LF, as a log that a scheduled task appends to wants.
+  for (std::size_t at = 0; (at = result.errors.find('\n', at)) != std::string::npos; ++at) {
+    EXPECT_TRUE(at > 0 && result.errors[at - 1] == '\r') << result.errors;
+  }
+  EXPECT_TRUE(result.errors.ends_with("; area skipped\r\n")) << result.errors;
 }
 
 TEST_P(WindowsProgramTest, AMissingAreaFileEndsWithStatus2AndCreatesNothing) {
