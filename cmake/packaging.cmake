@@ -55,6 +55,12 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_SOURCE_GENERATOR "")
 
+# What an older install left where it no longer belongs (the Windows zip
+# keeps its DLL beside the programs).
+if(NOT WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/older_install.cmake)
+endif()
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   # ---------------------------------------------------------------- ZIP
   set(CPACK_GENERATOR ZIP)
