@@ -12,7 +12,7 @@
 # Besides the programs, this file installs the manual page (compressed,
 # with one name for each program), README and copyright; and, into the
 # Debian package alone (never by `cmake --install`), the Debian changelog,
-# the lintian overrides and the systemd units.
+# the lintian overrides, the systemd units and the maintainer scripts.
 
 get_filename_component(KELVATO_TOP_DIR ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 set(KELVATO_PACKAGING_DIR ${KELVATO_TOP_DIR}/packaging)
@@ -298,6 +298,10 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   endif()
   install(FILES "${KELVATO_PACKAGING_DIR}/kelvato@.service" "${KELVATO_PACKAGING_DIR}/kelvato@.timer"
           DESTINATION ${KELVATO_SYSTEMD_UNIT_DIR} COMPONENT debian EXCLUDE_FROM_ALL)
+  # Its removal stops and disables the boards' timers, a reinstall enables
+  # them again, purge forgets them (see the scripts).
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+      ${KELVATO_PACKAGING_DIR}/postinst ${KELVATO_PACKAGING_DIR}/prerm ${KELVATO_PACKAGING_DIR}/postrm)
 endif()
 
 include(CPack)
