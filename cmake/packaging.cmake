@@ -71,7 +71,11 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     set(kelvato_win windows-x86)
   endif()
   set(CPACK_PACKAGE_FILE_NAME kelvato-${PROJECT_VERSION}-${kelvato_win})
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # One folder, KELVATO, the one the README's examples run the programs
+  # from once it is unpacked into C:\Program Files (where only
+  # administrators may change it, as kelvato1.exe wants of its DLL).
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /KELVATO)
   # README.txt, LICENSE.txt and any run-time DLLs go beside the programs.
   if(DEFINED KELVATO_BIN_DIR)
     set(kelvato_zip_dir ${KELVATO_BIN_DIR})
