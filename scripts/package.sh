@@ -267,7 +267,7 @@ verify_units() {
     [ -d "$system" ] && cp -an "$system/." "$view/$dir/"
   done
   mkdir -p "$view/etc/kelvato"
-  printf 'SFPATH=C:/SF\nKELVATO_DRIVE_C=/srv/bbs/c\nKELVATO_TITLE=My Board Name\n' \
+  printf '%s\n' "SFPATH='C:\\SF'" KELVATO_DRIVE_C=/srv/bbs/c 'KELVATO_TITLE=My Board Name' \
     >"$view/etc/kelvato/myboard.conf"
   systemd-analyze verify --root="$view" --man=no kelvato@myboard.service kelvato@myboard.timer \
     >"$view.out" 2>&1 || rc=$?
@@ -422,6 +422,13 @@ check_installed() {
   bugs=$(zcat "$man/kelvato.1.gz" 2>/dev/null | sed -n '/^\.SH REPORTING BUGS/,/^\.SH SEE/p')
   grep -q 'version' <<<"$bugs" && grep -q 'standard error' <<<"$bugs" && grep -q 'exit status' <<<"$bugs" \
     || bad "the manual's REPORTING BUGS does not say what a report holds (version, standard error, exit status)"
+  # EXAMPLES: a dry run, a crontab that names the installed program, the
+  # timer's environment file.
+  local examples
+  examples=$(zcat "$man/kelvato.1.gz" 2>/dev/null | sed -n '/^\.SH EXAMPLES/,/^\.SH /p')
+  grep -q 'kelvato2 \\-\\-dry\\-run' <<<"$examples" && grep -q '^30 4 \* \* \* .* /usr/bin/kelvato2 ' <<<"$examples" \
+    && grep -q '/etc/kelvato/myboard.conf' <<<"$examples" && grep -qF "SFPATH='C:\\eSF'" <<<"$examples" \
+    || bad "the manual's EXAMPLES lack a dry run, the crontab line or the timer's environment file"
   # Nothing in bin/ but the two programs.
   [ "$(ls -A "$root/usr/bin" | tr '\n' ' ')" = "kelvato1 kelvato2 " ] \
     || bad "usr/bin holds more than the programs: $(ls -A "$root/usr/bin" | tr '\n' ' ')"
