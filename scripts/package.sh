@@ -7,7 +7,11 @@
 # kelvato1 finds its module (from its own directory, or in the one built
 # into it); then it runs the installed kelvato2 and kelvato1 over a demo
 # board, in a mount namespace where the package lies over /usr (root, or
-# unprivileged user namespaces, are needed for that). With --arm64 it does
+# unprivileged user namespaces, are needed for that). As root, dpkg then
+# installs, upgrades, removes, reinstalls and purges the native package
+# over this machine's own system, in a mount namespace of overlays that
+# keeps the machine as it was, and the boards' timers are checked at each
+# step (check_lifecycle). With --arm64 it does
 # the same for an arm64 package cross-built with cmake/aarch64-linux-gnu.cmake (in
 # build-package-arm64/), with --armhf for an armhf one (32-bit ARM, as
 # Raspberry Pi OS 32-bit runs) cross-built with cmake/arm-linux-gnueabihf.cmake
@@ -33,7 +37,7 @@ for arg in "$@"; do
   case "$arg" in
     --arm64 | --armhf) cross+=("${arg#--}") ;;
     --arm64-only | --armhf-only) arg=${arg#--}; cross+=("${arg%-only}"); native=0 ;;
-    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,29p' "$0"; exit 0 ;;
     *) echo "package.sh: unknown argument $arg" >&2; exit 2 ;;
   esac
 done
