@@ -19,6 +19,13 @@ if(KELVATO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# 32-bit Linux (armhf): 64-bit file offsets, inode numbers and times, so
+# that no list is refused on a file system with large inode numbers and no
+# date wraps in 2038.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
+endif()
+
 # Whether the toolchain links a program with no shared library at all.
 set(KELVATO_STATIC_LINK OFF)
 if(NOT KELVATO_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")

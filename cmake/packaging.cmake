@@ -12,7 +12,7 @@
 # Besides the programs, this file installs the manual page (compressed,
 # with one name for each program), README and copyright; and, into the
 # Debian package alone (never by `cmake --install`), the Debian changelog,
-# the lintian overrides and the systemd units.
+# the lintian overrides, the systemd units and the maintainer scripts.
 
 get_filename_component(KELVATO_TOP_DIR ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 set(KELVATO_PACKAGING_DIR ${KELVATO_TOP_DIR}/packaging)
@@ -55,6 +55,12 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_SOURCE_GENERATOR "")
 
+# What an older install left where it no longer belongs (the Windows zip
+# keeps its DLL beside the programs).
+if(NOT WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/older_install.cmake)
+endif()
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   # ---------------------------------------------------------------- ZIP
   set(CPACK_GENERATOR ZIP)
@@ -65,7 +71,11 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     set(kelvato_win windows-x86)
   endif()
   set(CPACK_PACKAGE_FILE_NAME kelvato-${PROJECT_VERSION}-${kelvato_win})
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # One folder, KELVATO, the one the README's examples run the programs
+  # from once it is unpacked into C:\Program Files (where only
+  # administrators may change it, as kelvato1.exe wants of its DLL).
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /KELVATO)
   # README.txt, LICENSE.txt and any run-time DLLs go beside the programs.
   if(DEFINED KELVATO_BIN_DIR)
     set(kelvato_zip_dir ${KELVATO_BIN_DIR})
@@ -292,6 +302,10 @@ elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   endif()
   install(FILES "${KELVATO_PACKAGING_DIR}/kelvato@.service" "${KELVATO_PACKAGING_DIR}/kelvato@.timer"
           DESTINATION ${KELVATO_SYSTEMD_UNIT_DIR} COMPONENT debian EXCLUDE_FROM_ALL)
+  # Its removal stops and disables the boards' timers, a reinstall enables
+  # them again, purge forgets them (see the scripts).
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+      ${KELVATO_PACKAGING_DIR}/postinst ${KELVATO_PACKAGING_DIR}/prerm ${KELVATO_PACKAGING_DIR}/postrm)
 endif()
 
 include(CPack)

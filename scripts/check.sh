@@ -7,15 +7,19 @@
 #   arm64     the arm64 cross build, its tests under qemu; it adds arm64 to
 #             dpkg's architectures and registers qemu's binfmt_misc handler,
 #             and says so first
+#   armhf     the same for armhf (32-bit ARM, Raspberry Pi OS 32-bit)
 #   windows   kelvato2.exe, kelvato1.exe and its DLL, their tests under wine
-#   packages  the Debian packages (amd64, arm64), lintian, the install test
+#   packages  the Debian packages (amd64, arm64, armhf), lintian, the
+#             install and removal tests
 # KELVATO_CHECK="normal sanitize" runs only the stages named (the packages
-# stage makes the arm64 package only with the arm64 stage).
+# stage makes the arm64 and armhf packages only with their stages).
+# KELVATO_JOBS sets the build and test jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages=${KELVATO_CHECK:-"normal sanitize portable arm64 windows packages"}
-jobs=$(nproc)
+stages=${KELVATO_CHECK:-"normal sanitize portable arm64 armhf windows packages"}
+jobs=${KELVATO_JOBS:-$(nproc)}
+export KELVATO_JOBS=$jobs
 # The real-process suites run many whole programs; once, in the full builds.
 # So does the one that needs a killed run's process gone at once: under
 # arm64 emulation it lingers as a zombie of another thread, which process 1
@@ -62,20 +66,23 @@ for stage in $stages; do
     normal) build_and_test build-check-normal "" ;;
     sanitize) build_and_test build-check-sanitize "" -DKELVATO_SANITIZE=ON ;;
     portable) build_and_test build-check-portable "$slow" -DKELVATO_SCANNER=portable ;;
-    arm64)
-      echo "check: the arm64 stage changes this machine: it adds arm64 to dpkg's architectures"
-      echo "  (dpkg --add-architecture arm64), registers qemu's aarch64 handler with binfmt_misc"
-      echo "  and links /etc/qemu-binfmt/aarch64 to the cross C library, where not done already."
+    arm64 | armhf)
+      triplet=aarch64-linux-gnu qemu=aarch64
+      [ "$stage" = armhf ] && triplet=arm-linux-gnueabihf qemu=arm
+      echo "check: the $stage stage changes this machine: it adds $stage to dpkg's architectures"
+      echo "  (dpkg --add-architecture $stage), registers qemu's $qemu handler with binfmt_misc"
+      echo "  and links /etc/qemu-binfmt/$qemu to the cross C library, where not done already."
       echo "  To leave it out: KELVATO_CHECK=\"normal sanitize portable windows packages\""
-      bash scripts/arm64-prereqs.sh >/dev/null
-      build_and_test build-arm64 "$slow" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+      bash scripts/cross-prereqs.sh "$stage" >/dev/null
+      build_and_test "build-$stage" "$slow" -DCMAKE_TOOLCHAIN_FILE="cmake/$triplet.cmake"
       ;;
     windows) bash scripts/windows-check.sh ;;
     packages)
-      case " $stages " in
-        *" arm64 "*) bash scripts/package.sh --arm64 ;;
-        *) bash scripts/package.sh ;;
-      esac
+      cross=()
+      for arch in arm64 armhf; do
+        case " $stages " in *" $arch "*) cross+=("--$arch") ;; esac
+      done
+      bash scripts/package.sh "${cross[@]}"
       ;;
     *) echo "check.sh: no stage $stage" >&2; exit 2 ;;
   esac

@@ -7,12 +7,19 @@
 # kelvato1 finds its module (from its own directory, or in the one built
 # into it); then it runs the installed kelvato2 and kelvato1 over a demo
 # board, in a mount namespace where the package lies over /usr (root, or
-# unprivileged user namespaces, are needed for that). With --arm64 it does
+# unprivileged user namespaces, are needed for that). As root, dpkg then
+# installs, upgrades, removes, reinstalls and purges the native package
+# over this machine's own system, in a mount namespace of overlays that
+# keeps the machine as it was, and the boards' timers are checked at each
+# step (check_lifecycle). With --arm64 it does
 # the same for an arm64 package cross-built with cmake/aarch64-linux-gnu.cmake (in
-# build-package-arm64/; its programs run under qemu through binfmt_misc,
-# as scripts/arm64-prereqs.sh sets up).
+# build-package-arm64/), with --armhf for an armhf one (32-bit ARM, as
+# Raspberry Pi OS 32-bit runs) cross-built with cmake/arm-linux-gnueabihf.cmake
+# (in build-package-armhf/); their programs run under qemu through
+# binfmt_misc, as scripts/cross-prereqs.sh sets up. --arm64-only and
+# --armhf-only leave the native package out.
 #
-#   bash scripts/package.sh [--arm64] [--arm64-only]
+#   bash scripts/package.sh [--arm64] [--armhf] [--arm64-only] [--armhf-only]
 #
 # Environment: LINTIAN_FAIL_ON  lintian's --fail-on (default "error";
 #                               "none" only reports),
@@ -25,15 +32,22 @@ cd "$(dirname "$0")/.."
 top=$PWD
 
 native=1
-arm64=0
+cross=()
 for arg in "$@"; do
   case "$arg" in
-    --arm64) arm64=1 ;;
-    --arm64-only) arm64=1; native=0 ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    --arm64 | --armhf) cross+=("${arg#--}") ;;
+    --arm64-only | --armhf-only) arg=${arg#--}; cross+=("${arg%-only}"); native=0 ;;
+    -h|--help) sed -n '2,29p' "$0"; exit 0 ;;
     *) echo "package.sh: unknown argument $arg" >&2; exit 2 ;;
   esac
 done
+# cross_triplet ARCH: the GNU triplet of a cross-built architecture.
+cross_triplet() {
+  case "$1" in
+    arm64) echo aarch64-linux-gnu ;;
+    armhf) echo arm-linux-gnueabihf ;;
+  esac
+}
 fail_on="${LINTIAN_FAIL_ON:-error}"
 
 sudo_cmd=""
@@ -45,9 +59,9 @@ command -v ninja >/dev/null || need+=(ninja-build)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v lintian >/dev/null || need+=(lintian)
 command -v file >/dev/null || need+=(file)
-if [ "$arm64" -eq 1 ]; then
-  command -v aarch64-linux-gnu-g++ >/dev/null || need+=(g++-aarch64-linux-gnu)
-fi
+for arch in "${cross[@]}"; do
+  command -v "$(cross_triplet "$arch")-g++" >/dev/null || need+=("g++-$(cross_triplet "$arch")")
+done
 if [ ${#need[@]} -gt 0 ]; then
   $sudo_cmd apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y --no-install-recommends "${need[@]}"
@@ -257,7 +271,7 @@ verify_units() {
     [ -d "$system" ] && cp -an "$system/." "$view/$dir/"
   done
   mkdir -p "$view/etc/kelvato"
-  printf 'SFPATH=C:/SF\nKELVATO_DRIVE_C=/srv/bbs/c\nKELVATO_TITLE=My Board Name\n' \
+  printf '%s\n' "SFPATH='C:\\SF'" KELVATO_DRIVE_C=/srv/bbs/c 'KELVATO_TITLE=My Board Name' \
     >"$view/etc/kelvato/myboard.conf"
   systemd-analyze verify --root="$view" --man=no kelvato@myboard.service kelvato@myboard.timer \
     >"$view.out" 2>&1 || rc=$?
@@ -269,6 +283,113 @@ verify_units() {
   fi
   rm -rf "$view" "$view.out"
   return "$rc"
+}
+
+# The package's life on a machine, run by check_lifecycle in a mount
+# namespace of its own where /etc, /var and /usr are overlays (the changes
+# go to WORK) and /run a fresh tmpfs: dpkg installs, upgrades, removes,
+# reinstalls and purges the package as on the machine itself, which is
+# left alone. There systemd runs (/run/systemd/system exists) and
+# policy-rc.d lets services start, unlike in this container; `systemctl` is
+# a stand-in that logs what the maintainer scripts ask of it. Prints
+# "checked: ..." and "BAD: ..." lines.
+lifecycle_script='
+set -u
+work=$1 pkg=$2
+for dir in etc var usr; do
+  mkdir -p "$work/$dir.upper" "$work/$dir.work"
+  mount -t overlay kelvato-lifecycle \
+    -o "lowerdir=/$dir,upperdir=$work/$dir.upper,workdir=$work/$dir.work" "/$dir" || exit 1
+done
+mount -t tmpfs kelvato-lifecycle /run || exit 1
+mkdir -p /run/systemd/system "$work/bin"
+rm -f /usr/sbin/policy-rc.d
+printf "%s\n" "#!/bin/sh" "echo \"\$*\" >>$work/systemctl.log" \
+  "case \"\$*\" in *is-enabled*) echo enabled ;; *is-active*) exit 3 ;; esac" >"$work/bin/systemctl"
+chmod 755 "$work/bin/systemctl"
+export PATH="$work/bin:$PATH"
+wants=/etc/systemd/system/timers.target.wants
+bad() { echo "BAD: $*"; }
+dpkg_run() { # dpkg_run STEP ARGS...: dpkg, its output in $work/STEP.out
+  local step=$1; shift
+  : >"$work/systemctl.log"
+  dpkg "$@" >"$work/$step.out" 2>&1 || bad "dpkg $* failed: $(tail -n 3 "$work/$step.out")"
+}
+enabled() { [ "$(readlink "$wants/kelvato@$1.timer")" = /lib/systemd/system/kelvato@.timer ]; }
+asked() { grep -qxF -- "$1" "$work/systemctl.log"; }
+
+dpkg_run install -i "$pkg"
+# The sysop: two boards enabled as systemctl enables them, their files.
+/usr/bin/systemctl --root=/ enable kelvato@myboard.timer kelvato@other.timer >/dev/null 2>&1
+enabled myboard && enabled other || bad "systemctl enable made no links: $(ls "$wants")"
+mkdir -p /etc/kelvato /etc/systemd/system/kelvato@myboard.service.d
+echo "SFPATH=C:\\SF" >/etc/kelvato/myboard.conf
+printf "[Service]\nUser=bbs\n" >/etc/systemd/system/kelvato@myboard.service.d/override.conf
+
+dpkg_run upgrade -i "$pkg"
+if enabled myboard && enabled other && ! grep -q stop "$work/systemctl.log"; then
+  echo "checked: an upgrade keeps both timers enabled and stops nothing"
+else
+  bad "the upgrade changed the timers: $(ls "$wants"); systemctl: $(cat "$work/systemctl.log")"
+fi
+
+dpkg_run remove -r kelvato
+if ! enabled myboard && ! enabled other && asked "stop kelvato@*.timer kelvato@*.service" \
+   && asked "--system daemon-reload" && [ ! -e /usr/bin/kelvato2 ]; then
+  echo "checked: removal stops every kelvato@ timer and service, disables both timers, reloads systemd"
+else
+  bad "after removal: timers $(ls "$wants" | grep kelvato | tr "\n" " "); systemctl: $(tr "\n" ";" <"$work/systemctl.log")"
+fi
+
+dpkg_run reinstall -i "$pkg"
+said=$(grep -c "^kelvato: kelvato@[a-z]*.timer enabled again, as it was before the package was removed$" "$work/reinstall.out")
+if enabled myboard && enabled other && [ "$said" -eq 2 ] \
+   && asked "--quiet --system start kelvato@myboard.timer kelvato@other.timer" \
+   && [ ! -e /var/lib/kelvato ]; then
+  echo "checked: reinstalled after a removal, both timers are enabled and started again, and it says so"
+else
+  bad "after the reinstall: timers $(ls "$wants" | grep kelvato | tr "\n" " "); said: $(cat "$work/reinstall.out"); systemctl: $(tr "\n" ";" <"$work/systemctl.log")"
+fi
+
+dpkg_run remove-again -r kelvato
+# A link that the removal of a package without maintainer scripts left.
+ln -s /lib/systemd/system/kelvato@.timer "$wants/kelvato@old.timer"
+dpkg_run purge -P kelvato
+if [ -z "$(ls "$wants" | grep kelvato)" ] && [ ! -e /var/lib/kelvato ] \
+   && [ -f /etc/kelvato/myboard.conf ] && [ -f /etc/systemd/system/kelvato@myboard.service.d/override.conf ]; then
+  echo "checked: purge forgets every timer, the one an older removal left too, and keeps the files of the boards"
+else
+  bad "after purge: timers $(ls "$wants" | grep kelvato | tr "\n" " "); $(ls -d /var/lib/kelvato /etc/kelvato/myboard.conf 2>&1 | tr "\n" " ")"
+fi
+
+dpkg_run after-purge -i "$pkg"
+if [ -z "$(ls "$wants" | grep kelvato)" ] && ! grep -q "enabled again" "$work/after-purge.out"; then
+  echo "checked: installed after a purge, no timer is enabled"
+else
+  bad "installed after a purge: timers $(ls "$wants" | grep kelvato | tr "\n" " "); $(cat "$work/after-purge.out")"
+fi
+'
+
+# check_lifecycle DEB: the package installed, upgraded, removed, reinstalled
+# and purged by dpkg on this machine's own system, in a mount namespace
+# where it changes nothing (see lifecycle_script); needs root.
+check_lifecycle() {
+  local pkg=$1 work result
+  echo "== the package's life: install, upgrade, removal, reinstall, purge"
+  if [ "$(id -u)" -ne 0 ]; then
+    bad "not root: dpkg was not run over this machine's system (run as root)"
+    return
+  fi
+  work=$(mktemp -d /tmp/kelvato-lifecycle.XXXXXX)
+  result=$(unshare --mount --propagation private -- bash -c "$lifecycle_script" lifecycle "$work" "$pkg" 2>&1) \
+    || bad "the namespace for dpkg could not be made: $result"
+  while IFS= read -r line; do
+    case "$line" in
+      "BAD: "*) bad "${line#BAD: }" ;;
+      checked:*) echo "  $line" ;;
+    esac
+  done <<<"$result"
+  rm -rf "$work"
 }
 
 # check_installed DEB ARCH BUILD_DIR: unpacks the package into a scratch
@@ -305,6 +426,13 @@ check_installed() {
   bugs=$(zcat "$man/kelvato.1.gz" 2>/dev/null | sed -n '/^\.SH REPORTING BUGS/,/^\.SH SEE/p')
   grep -q 'version' <<<"$bugs" && grep -q 'standard error' <<<"$bugs" && grep -q 'exit status' <<<"$bugs" \
     || bad "the manual's REPORTING BUGS does not say what a report holds (version, standard error, exit status)"
+  # EXAMPLES: a dry run, a crontab that names the installed program, the
+  # timer's environment file.
+  local examples
+  examples=$(zcat "$man/kelvato.1.gz" 2>/dev/null | sed -n '/^\.SH EXAMPLES/,/^\.SH /p')
+  grep -q 'kelvato2 \\-\\-dry\\-run' <<<"$examples" && grep -q '^30 4 \* \* \* .* /usr/bin/kelvato2 ' <<<"$examples" \
+    && grep -q '/etc/kelvato/myboard.conf' <<<"$examples" && grep -qF "SFPATH='C:\\eSF'" <<<"$examples" \
+    || bad "the manual's EXAMPLES lack a dry run, the crontab line or the timer's environment file"
   # Nothing in bin/ but the two programs.
   [ "$(ls -A "$root/usr/bin" | tr '\n' ' ')" = "kelvato1 kelvato2 " ] \
     || bad "usr/bin holds more than the programs: $(ls -A "$root/usr/bin" | tr '\n' ' ')"
@@ -355,6 +483,10 @@ check_installed() {
   find "$root" -mindepth 1 \( -type f -o -type l \) -printf '  %P\n' | sort
   # The installed programs at work.
   demo_run_installed "$root" "$multiarch" "$top/$build/tools/kelvato-demo-board" "$pkg"
+  # Installed, upgraded, removed and purged for real, where dpkg can run it.
+  if [ "$arch" = "$(dpkg --print-architecture)" ]; then
+    check_lifecycle "$pkg"
+  fi
   if [ "$problems" -eq 0 ]; then
     echo "install test ($arch): passed"
   else
@@ -371,10 +503,10 @@ if [ "$native" -eq 1 ]; then
   check_installed "$deb" "$native_arch" build-package
 fi
 
-if [ "$arm64" -eq 1 ]; then
-  build_deb build-package-arm64 arm64 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/aarch64-linux-gnu.cmake"
+for arch in "${cross[@]}"; do
+  build_deb "build-package-$arch" "$arch" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/$(cross_triplet "$arch").cmake"
   run_lintian "$deb"
-  check_installed "$deb" arm64 build-package-arm64
-fi
+  check_installed "$deb" "$arch" "build-package-$arch"
+done
 
 exit "$status"

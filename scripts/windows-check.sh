@@ -60,11 +60,22 @@ for wanted in kelvato2.exe kelvato1.exe kelvato-rt.dll README.txt kelvato.txt; d
     exit 1
   fi
 done
+# All in one folder, KELVATO: unpacked into C:\Program Files it is the
+# folder the README's examples run the programs from.
+if grep -qv '^KELVATO/' <<<"$listing"; then
+  echo "$0: $zip holds more than the folder KELVATO: $(grep -v '^KELVATO/' <<<"$listing" | head -1)" >&2
+  exit 1
+fi
 unpacked=$(mktemp -d)
 (cd "$unpacked" && cmake -E tar xf "$zip")
-if ! grep -q 'kelvato\.txt' "$unpacked"/*/README.txt || ! grep -q '^NAME' "$unpacked"/*/kelvato.txt; then
+if ! grep -q 'kelvato\.txt' "$unpacked"/KELVATO/README.txt || ! grep -q '^NAME' "$unpacked"/KELVATO/kelvato.txt; then
   rm -rf "$unpacked"
   echo "$0: README.txt does not name the manual kelvato.txt, or kelvato.txt is no manual" >&2
+  exit 1
+fi
+if ! grep -qF 'C:\Program Files\KELVATO\kelvato2.exe' "$unpacked"/KELVATO/README.txt; then
+  rm -rf "$unpacked"
+  echo "$0: README.txt's examples do not run C:\Program Files\KELVATO\kelvato2.exe, where the zip unpacks" >&2
   exit 1
 fi
 rm -rf "$unpacked"

@@ -22,23 +22,29 @@ const std::string kNotLoaded = "kelvato1: run-time support libkelvato-rt.so not 
 class InstalledTest : public ::testing::Test {
  protected:
   InstalledTest() {
+    install();
+    prefix = fs::canonical(prefix_.root());
+  }
+
+  /// `cmake --install` of this build into the prefix; its output.
+  std::string install() const {
     ProgramRun install;
     install.program = CMAKE_COMMAND_PATH;
     install.arguments = {"--install", BUILD_DIRECTORY, "--prefix", prefix_.path()};
     const ProgramResult installed = runProgram(install);
     EXPECT_EQ(installed.status, 0) << installed.output << installed.errors;
-    prefix = fs::canonical(prefix_.root());
+    return installed.output;
   }
 
-  /// An installed program run from /, with PATH=/usr/bin:/bin and the
-  /// board at `board` as drive C:.
+  /// An installed program run from /, with PATH `path` and the board at
+  /// `board` as drive C:.
   ProgramResult runFromRoot(const std::string& program, std::vector<std::string> arguments,
-                            const fs::path& board = "/nonexistent") const {
+                            const fs::path& board = "/nonexistent",
+                            const std::string& path = "/usr/bin:/bin") const {
     ProgramRun how;
     how.program = (prefix / "bin" / program).string();
     how.arguments = std::move(arguments);
-    how.environment = {
-        {"PATH", "/usr/bin:/bin"}, {"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", board.string()}};
+    how.environment = {{"PATH", path}, {"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", board.string()}};
     how.directory = "/";
     return runProgram(how);
   }
@@ -85,6 +91,25 @@ TEST_F(InstalledTest, KelvatoOneFindsItsModuleFromAnywhere) {
     EXPECT_NE(result.output.find("Total file areas      :   1 \n"), std::string::npos) << program;
     EXPECT_NE(board.read("FILES/SFFILES.BBS").find("NIGHTLY"), std::string::npos) << program;
   }
+}
+
+// Over an older install, whose module lay beside the programs in bin/ (one
+// of an older ABI version here): the install removes it, so kelvato1 run
+// with bin/ on PATH, as from the sysop's shell, loads its own without a word.
+TEST_F(InstalledTest, AnInstallOverTheOldLayoutTakesTheModuleOutOfBin) {
+  fs::remove_all(prefix / kModuleDirectory);
+  fs::copy_file(WRONG_ABI_MODULE_PATH, prefix / "bin/libkelvato-rt.so");
+  EXPECT_NE(install().find("Removing: " + (prefix / "bin/libkelvato-rt.so").string()),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(prefix / "bin/libkelvato-rt.so"));
+  EXPECT_TRUE(fs::exists(prefix / kModuleDirectory / "libkelvato-rt.so"));
+  ScratchBoard board;
+  board.write("SF/SFFAREA.DAT", support::areaRecord("Utilities", "C:\\FILES\\"));
+  board.write("FILES/SFFILES.BBS", support::crlfLines({support::entryLine("A.ZIP", "1", "A")}));
+  const ProgramResult result = runFromRoot("kelvato1", {"Nightly"}, board.root(),
+                                           (prefix / "bin").string() + ":/usr/bin:/bin");
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(result.errors, "");
 }
 
 // With no module anywhere: the usage and version all the same, and a run

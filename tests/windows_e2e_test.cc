@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "test_support/board_text.h"
+
 extern char** environ;
 
 namespace kelvato::windows_e2e {
@@ -500,6 +502,11 @@ TEST_P(WindowsProgramTest, AMissingListIsReportedAndSkipped) {
                                           windowsPath(board.root()) +
                                           "\\FILES\\AREA005\\sffiles.bbs): open: "))
       << result.errors;
+  // Each line ends in CR LF, as a log that a scheduled task appends to wants.
+  for (std::size_t at = 0; (at = result.errors.find('\n', at)) != std::string::npos; ++at) {
+    EXPECT_TRUE(at > 0 && result.errors[at - 1] == '\r') << result.errors;
+  }
+  EXPECT_TRUE(result.errors.ends_with("; area skipped\r\n")) << result.errors;
 }
 
 TEST_P(WindowsProgramTest, AMissingAreaFileEndsWithStatus2AndCreatesNothing) {
@@ -530,6 +537,32 @@ TEST_P(WindowsProgramTest, ABoardMappedByItsDosboxConfiguration) {
   EXPECT_EQ(fromWindows.status, fromLinux.status) << fromWindows.output << fromWindows.errors;
   EXPECT_EQ(fromWindows.output, fromLinux.output);
   EXPECT_EQ(differences(linuxBoard.files(), windowsBoard.files()), "");
+}
+
+// An area whose record names no directory has its list in the current
+// directory (the board's folder here), as on Linux: read, backed up and
+// rewritten there, twice, the second time over the backup the first made.
+TEST_P(WindowsProgramTest, AListNamedWithoutADirectoryIsRewrittenInTheCurrentOne) {
+  const std::string list = support::crlfLines(
+      {"Files here", support::entryLine("HERE.ZIP", "1,234"), support::entryLine("NOW.ZIP", "56")});
+  const DemoBoard linuxBoard;
+  const DemoBoard windowsBoard;
+  for (const DemoBoard* board : {&linuxBoard, &windowsBoard}) {
+    fs::create_directories(board->root() / "SF");
+    std::ofstream(board->root() / "SF" / "SFFAREA.DAT", std::ios::binary)
+        << support::areaRecord("Here", "");
+    std::ofstream(board->root() / "SFFILES.BBS", std::ios::binary) << list;
+  }
+  for (const std::vector<std::string>& title :
+       {std::vector<std::string>{"First"}, std::vector<std::string>{"Second"}}) {
+    const auto [fromLinux, fromWindows] = runBoth(linuxBoard, windowsBoard, title);
+    ASSERT_EQ(fromLinux.status, 0) << fromLinux.errors;
+    EXPECT_EQ(fromWindows.status, 0) << title[0] << ": " << fromWindows.errors;
+    EXPECT_EQ(fromWindows.output, fromLinux.output) << title[0];
+    EXPECT_EQ(differences(linuxBoard.files(), windowsBoard.files()), "") << title[0];
+  }
+  EXPECT_TRUE(contains(slurp(windowsBoard.root() / "SFFILES.BBS"), "SECOND"));
+  EXPECT_TRUE(contains(slurp(windowsBoard.root() / "sffiles.bak"), "FIRST"));
 }
 
 // A line it cannot use stops the run before any screen; a drive it does

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "module/module_library.h"
@@ -34,23 +35,31 @@ struct Descriptor {
   }
 };
 
+// The ELF layout of this build's word size (64-bit, or 32-bit on armhf),
+// which a module it loads must have too.
+constexpr bool kElf64 = sizeof(void*) == 8;
+using ElfHeader = std::conditional_t<kElf64, Elf64_Ehdr, Elf32_Ehdr>;
+using ProgramHeader = std::conditional_t<kElf64, Elf64_Phdr, Elf32_Phdr>;
+constexpr unsigned char kElfClass = kElf64 ? ELFCLASS64 : ELFCLASS32;
+constexpr const char* kNotOfOurClass = kElf64 ? "not a 64-bit ELF file" : "not a 32-bit ELF file";
+
 bool readAt(int fd, std::uint64_t offset, void* into, std::size_t size) {
   return ::pread(fd, into, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
 }
 
 /// The ELF identification and machine of this program, to compare with.
-bool ownHeader(Elf64_Ehdr& header) {
+bool ownHeader(ElfHeader& header) {
   Descriptor self{::open("/proc/self/exe", O_RDONLY | O_CLOEXEC)};
   return self.fd >= 0 && readAt(self.fd, 0, &header, sizeof header);
 }
 
-/// Why the 64-bit ELF file `fd` of `size` bytes cannot be loaded whole.
+/// Why the ELF file `fd` of `size` bytes cannot be loaded whole.
 std::string elfProblem(int fd, std::uint64_t size) {
-  Elf64_Ehdr header{};
+  ElfHeader header{};
   if (!readAt(fd, 0, &header, sizeof header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
     return "not an ELF file";
   }
-  Elf64_Ehdr own{};
+  ElfHeader own{};
   if (ownHeader(own)) {
     if (header.e_ident[EI_CLASS] != own.e_ident[EI_CLASS] ||
         header.e_ident[EI_DATA] != own.e_ident[EI_DATA]) {
@@ -58,18 +67,18 @@ std::string elfProblem(int fd, std::uint64_t size) {
     }
     if (header.e_machine != own.e_machine) return "built for another machine";
   }
-  if (header.e_ident[EI_CLASS] != ELFCLASS64) return "not a 64-bit ELF file";
+  if (header.e_ident[EI_CLASS] != kElfClass) return kNotOfOurClass;
   if (header.e_type != ET_DYN) return "not a shared object";
-  if (header.e_phentsize != sizeof(Elf64_Phdr)) return "unexpected program header size";
+  if (header.e_phentsize != sizeof(ProgramHeader)) return "unexpected program header size";
   const std::uint64_t headersEnd =
-      header.e_phoff + std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr);
+      header.e_phoff + std::uint64_t{header.e_phnum} * sizeof(ProgramHeader);
   if (header.e_phoff > size || headersEnd > size) return "cut short (program headers missing)";
-  std::vector<Elf64_Phdr> segments(header.e_phnum);
+  std::vector<ProgramHeader> segments(header.e_phnum);
   if (!segments.empty() &&
-      !readAt(fd, header.e_phoff, segments.data(), segments.size() * sizeof(Elf64_Phdr))) {
+      !readAt(fd, header.e_phoff, segments.data(), segments.size() * sizeof(ProgramHeader))) {
     return "cut short (program headers unreadable)";
   }
-  for (const Elf64_Phdr& segment : segments) {
+  for (const ProgramHeader& segment : segments) {
     if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
     if (segment.p_offset > size || segment.p_filesz > size - segment.p_offset) {
       return "cut short (a load segment reaches past the end of the file)";

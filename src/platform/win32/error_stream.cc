@@ -33,7 +33,7 @@ void writeErrorLine(HANDLE errors, std::string_view line) noexcept {
     if (isConsole(errors)) {
       writeToConsole(errors, line);
     } else {
-      handleSink(errors, "standard error")(std::string(line) + "\n");
+      handleSink(errors, "standard error")(std::string(line) + "\r\n");
     }
   } catch (...) {
     // Nowhere left to report that the report failed.

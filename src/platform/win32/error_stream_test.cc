@@ -9,8 +9,8 @@
 namespace kelvato {
 namespace {
 
-// To a log or cron mail, the line goes as Linux writes it: its bytes and LF.
-TEST(ErrorStreamTest, ALineAndALineFeedToAPipe) {
+// To a log, the line goes as its bytes and CR LF, as Notepad reads a line.
+TEST(ErrorStreamTest, ALineAndCrLfToAPipe) {
   HANDLE ends[2] = {};
   ASSERT_TRUE(CreatePipe(&ends[0], &ends[1], nullptr, 1 << 16));
   UniqueHandle read(ends[0]);
@@ -20,7 +20,7 @@ TEST(ErrorStreamTest, ALineAndALineFeedToAPipe) {
   DWORD size = 0;
   ASSERT_TRUE(ReadFile(read.get(), got.data(), static_cast<DWORD>(got.size()), &size, nullptr));
   got.resize(size);
-  EXPECT_EQ(got, "kelvato2: C:\\SF\\F\x81R: open: gone\n");
+  EXPECT_EQ(got, "kelvato2: C:\\SF\\F\x81R: open: gone\r\n");
 }
 
 TEST(ErrorStreamTest, AStreamThatCannotBeWrittenIsNoFailure) {

@@ -55,6 +55,15 @@ DWORD removalHeldOff(const std::wstring& path) {
   return !file.valid() && GetLastError() == ERROR_SHARING_VIOLATION ? ERROR_SHARING_VIOLATION : 0;
 }
 
+/// ReplaceFileW keeps a file of its own on the way, in the folder it takes
+/// from the replaced file's name: a name without one (a list in the current
+/// directory, "SFFILES.BBS" or "D:SFFILES.BBS") gets the current folder's.
+std::wstring withItsFolder(const std::wstring& path) {
+  if (path.find_first_of(L"\\/") != std::wstring::npos) return path;
+  const std::size_t drive = path.size() >= 2 && path[1] == L':' ? 2 : 0;
+  return path.substr(0, drive) + L".\\" + path.substr(drive);
+}
+
 bool standsThere(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -168,7 +177,8 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
 
   void replaceBackup() {
     const wchar_t* from = names_.host->c_str();
-    if (ReplaceFileW(destination_.path.c_str(), from, nullptr, 0, nullptr, nullptr)) {
+    if (ReplaceFileW(withItsFolder(destination_.path).c_str(), from, nullptr, 0, nullptr,
+                     nullptr)) {
       settled_ = true;
       return;
     }
@@ -184,7 +194,8 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
 
   ReplaceOutcome replaceFromMark() {
     const wchar_t* ready = mark_->host->c_str();
-    if (ReplaceFileW(destination_.path.c_str(), ready, nullptr, 0, nullptr, nullptr)) {
+    if (ReplaceFileW(withItsFolder(destination_.path).c_str(), ready, nullptr, 0, nullptr,
+                     nullptr)) {
       mark_.reset();
       return ReplaceOutcome::kReplaced;
     }
