@@ -262,9 +262,10 @@ TEST_F(DurabilityTest, AListChangedUnderTheRunIsLeftOnBothPaths) {
   const std::vector<Case> cases = {
       // Held at the list's temporary's flush.
       {"rename", {"inject=fsync:delay_enter=1500000:when=3"}, ".SFFILES.BBS.kelvato-"},
-      // Held at the flush of the ready mark's directory.
+      // Held at the flush of the ready mark's directory (after the flushes of
+      // the backup, its directory, the new list and the mark's binding).
       {"in place",
-       {"inject=rename:error=EPERM:when=2", "inject=fsync:delay_enter=1500000:when=4"},
+       {"inject=rename:error=EPERM:when=2", "inject=fsync:delay_enter=1500000:when=5"},
        readyPrefix},
   };
   const fs::path files = board_.root() / "FILES";
