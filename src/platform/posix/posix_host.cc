@@ -107,7 +107,7 @@ class PosixHost : public Host {
   }
 
   std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override {
-    return openPosixFileForReading(names(dosPath));
+    return openPosixFileForReading(names(dosPath), &notices_);
   }
 
   std::unique_ptr<HostFile> createForWriting(std::string_view dosPath) override {
