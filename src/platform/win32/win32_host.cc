@@ -91,7 +91,7 @@ class Win32Host : public Host {
   }
 
   std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override {
-    return openWin32FileForReading(names(dosPath));
+    return openWin32FileForReading(names(dosPath), &notices_);
   }
 
   std::unique_ptr<HostFile> createForWriting(std::string_view dosPath) override {
