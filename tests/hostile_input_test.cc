@@ -80,10 +80,7 @@ class HostileInputTest : public ::testing::Test {
     ProgramRun how;
     if (asOrdinaryUser) {
       // Modes bind an ordinary user, never root: the board becomes nobody's.
-      for (const auto& entry : fs::recursive_directory_iterator(board.root())) {
-        ::lchown(entry.path().c_str(), kNobody, kNobody);
-      }
-      ::chown(board.root().c_str(), kNobody, kNobody);
+      giveBoardToNobody();
       how.userId = kNobody;
       how.groupId = kNobody;
     }
@@ -98,6 +95,12 @@ class HostileInputTest : public ::testing::Test {
     return result;
   }
   fs::path drive() const { return board.root() / "C"; }
+  void giveBoardToNobody() const {
+    for (const auto& entry : fs::recursive_directory_iterator(board.root())) {
+      ::lchown(entry.path().c_str(), kNobody, kNobody);
+    }
+    ::chown(board.root().c_str(), kNobody, kNobody);
+  }
   void areas(std::initializer_list<std::string> records) {
     std::string bytes;
     for (const auto& record : records) bytes += record;
@@ -194,6 +197,21 @@ TEST_F(HostileInputTest, ControlBytesInAreaNames) {
   ProgramResult result = run();
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_TRUE(contains(result.output, "Total file areas      :   2 \n")) << result.output;
+}
+
+// The same bytes in the reason lines on standard error, from a board of an
+// ordinary user's that root runs over: shown written out, never acting on
+// the terminal that cron mail or a sysop's shell shows them on.
+TEST_F(HostileInputTest, ControlBytesInReasonLinesAreShownWrittenOut) {
+  areas({areaRecord("Clear\x1B[2J\a", "C:\\GONE\x1B[2J\a\x7F\\")});
+  giveBoardToNobody();
+  ProgramResult result = run();
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_EQ(firstControlByte(result.errors), -1) << "raw control bytes in: " << result.errors;
+  EXPECT_EQ(result.errors.find('\x7F'), std::string::npos) << result.errors;
+  const std::string gone = drive().string() + "/GONE\\e[2J\\x07\\x7f/sffiles.bbs";
+  EXPECT_EQ(result.errors, "kelvato2: area 1: C:\\GONE\\e[2J\\x07\\x7f\\sffiles.bbs (" + gone +
+                               "): open: No such file or directory; area skipped\n");
 }
 
 // 100 MB of lines ended by LF alone, the last one with no ending, is one

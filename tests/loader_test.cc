@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -259,6 +260,7 @@ class PlantedModuleTest : public ::testing::Test {
   }
 
   bool marked(const std::string& name) const { return fs::exists(marks_ / name); }
+  fs::path markFor(const std::string& name) const { return marks_ / name; }
 
   ScratchBoard board;
 
@@ -282,16 +284,23 @@ TEST_F(PlantedModuleTest, APlantedModuleRunsNoCodeAndTheSearchGoesOn) {
        "owned by another user (uid 4242), neither root nor the user running this program"},
       {"in a current directory that anyone may write (an upload directory)",
        {true, 0777, Owner::kRunner, 0644, Owner::kRunner},
-       "in a directory that others may write (mode 0777)"},
+       "in a directory writable by its group or by others (mode 0777)"},
       {"in a directory on PATH that anyone may write",
        {false, 0777, Owner::kRunner, 0644, Owner::kRunner},
-       "in a directory that others may write (mode 0777)"},
+       "in a directory writable by its group or by others (mode 0777)"},
+      {"in a directory on PATH that its group may write",
+       {false, 0775, Owner::kRunner, 0644, Owner::kRunner},
+       "in a directory writable by its group or by others (mode 0775)"},
+      {"in a sticky directory of the runner's on PATH, which anyone may write",
+       {false, 01777, Owner::kRunner, 0644, Owner::kRunner},
+       "in a directory writable by its group or by others (mode 1777)"},
       {"group-writable, on PATH",
        {false, 0755, Owner::kRunner, 0664, Owner::kRunner},
        "writable by its group or by others (mode 0664)"},
-      {"in another user's sticky directory on PATH",
-       {false, 01777, Owner::kOther, 0644, Owner::kRunner},
-       "in a sticky directory that others may write, owned by another user (uid 4242)"},
+      {"in another user's directory on PATH",
+       {false, 0755, Owner::kOther, 0644, Owner::kRunner},
+       "in a directory owned by another user (uid 4242), neither root nor the user running this "
+       "program"},
   };
   for (const Runner& runner : runners()) {
     int number = 0;
@@ -317,8 +326,8 @@ TEST_F(PlantedModuleTest, APlantedModuleRunsNoCodeAndTheSearchGoesOn) {
 TEST_F(PlantedModuleTest, TheMarkIsLeftWhenTheModuleIsLoaded) {
   for (const Runner& runner : runners()) {
     for (const Place& place : {Place{true, 0755, Owner::kRunner, 0644, Owner::kRunner},
-                               Place{false, 01777, Owner::kRunner, 0644, Owner::kRunner}}) {
-      const std::string name = runner.name + (place.currentDirectory ? "-here" : "-sticky");
+                               Place{false, 0700, Owner::kRunner, 0444, Owner::kRunner}}) {
+      const std::string name = runner.name + (place.currentDirectory ? "-here" : "-on-path");
       std::string planted;
       const ProgramResult result = plantAndRun(runner, place, name, planted);
       EXPECT_TRUE(marked(name)) << name << ": " << result.errors;
@@ -327,6 +336,215 @@ TEST_F(PlantedModuleTest, TheMarkIsLeftWhenTheModuleIsLoaded) {
                 "kelvato1: skipping " + planted + ": entry point kelvato_rt_entry missing\n")
           << name;
     }
+  }
+}
+
+// --- A board of an ordinary user's ------------------------------------------
+
+// The board belongs to an ordinary user; root's nightly job runs kelvato1 in
+// the board's directory, and so may a bystander, another ordinary user.
+constexpr uid_t kBoardOwner = 65534;  // nobody
+constexpr gid_t kBoardGroup = 65534;
+constexpr uid_t kBystander = 1234;
+
+/// The lines of standard error that are the loader's.
+std::string loaderLines(const std::string& errors) {
+  std::istringstream lines(errors);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("kelvato1: skipping ", 0) == 0 || line.rfind(kNotLoaded, 0) == 0) {
+      kept += line + "\n";
+    }
+  }
+  return kept;
+}
+
+/// The first directory from `directory` up to `/` that someone but root
+/// could change (its owner another user, or its group or others allowed
+/// to write it); empty when there is none.
+std::string untrustedAncestor(fs::path directory) {
+  for (;; directory = directory.parent_path()) {
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0 || info.st_uid != 0 ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+      return directory.string();
+    }
+    if (directory == directory.root_path()) return {};
+  }
+}
+
+/// A directory that only root could have changed, all the way up to `/`,
+/// for what links lead to: made in the build tree beside this test program
+/// (a scratch directory lies in /tmp, which anyone may write), removed
+/// afterwards. Nothing is made when the build tree is not such a place.
+class TrustedTree {
+ public:
+  TrustedTree() {
+    const fs::path here = fs::canonical("/proc/self/exe").parent_path();
+    untrusted_ = untrustedAncestor(here);
+    if (!untrusted_.empty()) return;
+    std::string pattern = (here / "loader-links-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp in " + here.string());
+    root_ = pattern;
+    setOwnerAndMode(root_, 0, 0, 0755);
+  }
+  TrustedTree(const TrustedTree&) = delete;
+  TrustedTree& operator=(const TrustedTree&) = delete;
+  ~TrustedTree() {
+    std::error_code ignored;
+    if (!root_.empty()) fs::remove_all(root_, ignored);
+  }
+
+  const fs::path& root() const { return root_; }
+  /// The directory that kept the tree from being made; empty when it was.
+  const std::string& untrusted() const { return untrusted_; }
+
+ private:
+  fs::path root_;
+  std::string untrusted_;
+};
+
+/// A link at `at` to `target`, owned by `owner`.
+void linkTo(const fs::path& target, const fs::path& at, uid_t owner, gid_t group) {
+  fs::create_symlink(target, at);
+  if (lchown(at.c_str(), owner, group) != 0) throw std::runtime_error("lchown " + at.string());
+}
+
+class BoardOwnersModuleTest : public PlantedModuleTest {
+ protected:
+  BoardOwnersModuleTest() {
+    if (geteuid() != 0) return;
+    // The board's directory and file, the owner's; one board holds a link
+    // the owner planted, one holds nothing of the module's.
+    linked_ = boardOfTheOwner("linked-board");
+    plain_ = boardOfTheOwner("plain-board");
+    if (!tree_.root().empty()) makeTree(tree_.root());
+  }
+
+  fs::path boardOfTheOwner(const std::string& name) {
+    const fs::path directory = directoryOf(board.root() / name, kBoardOwner, kBoardGroup, 0755);
+    std::ofstream(directory / "SFFAREA.DAT").close();
+    setOwnerAndMode(directory / "SFFAREA.DAT", kBoardOwner, kBoardGroup, 0644);
+    return directory;
+  }
+
+  /// What the links lead to, every directory root's 0755 unless said, and
+  /// a directory of links to each.
+  void makeTree(const fs::path& t) {
+    copyOf(kPlantedModule, directoryOf(t / "libs", 0, 0, 0755) / "libplanted.so", 0, 0, 0644);
+    copyOf(kPlantedModule, directoryOf(t / "shared", 0, kBoardGroup, 0775) / "libkelvato-rt.so", 0,
+           0, 0644);
+    directoryOf(t / "owners", kBoardOwner, kBoardGroup, 0755);
+    copyOf(kPlantedModule, directoryOf(t / "owners/inner", 0, 0, 0755) / "libkelvato-rt.so", 0, 0,
+           0644);
+    copyOf(kModule, directoryOf(t / "real", 0, 0, 0755) / "libkelvato-rt.so", 0, 0, 0644);
+    copyOf(kPlantedModule, directoryOf(t / "real-planted", 0, 0, 0755) / "libkelvato-rt.so", 0, 0,
+           0644);
+    for (const char* target :
+         {"libs/libplanted.so", "shared/libkelvato-rt.so", "owners/inner/libkelvato-rt.so",
+          "real/libkelvato-rt.so", "real-planted/libkelvato-rt.so"}) {
+      const fs::path links =
+          directoryOf(t / ("to-" + fs::path(target).begin()->string()), 0, 0, 0755);
+      linkTo(t / target, links / "libkelvato-rt.so", 0, 0);
+    }
+    // The owner's own link, in the board's directory, to a library of root's.
+    linkTo(t / "libs/libplanted.so", linked_ / "libkelvato-rt.so", kBoardOwner, kBoardGroup);
+  }
+
+  /// kelvato1 run by `runner` in the board's directory (`linked` the one
+  /// with the owner's link) with `place` first on PATH, then a whole
+  /// module of the runner's; its marks under `name`.
+  ProgramResult runInBoard(const Runner& runner, bool linked, const fs::path& place,
+                           const std::string& name) {
+    const fs::path lib = directoryOf(board.root() / ("lib-" + name), runner.uid, runner.gid, 0755);
+    copyOf(kModule, lib / "libkelvato-rt.so", runner.uid, runner.gid, 0644);
+    const std::string path = place.empty() ? lib.string() : place.string() + ":" + lib.string();
+    return runAs(runner, linked ? linked_ : plain_, path, markFor(name));
+  }
+
+  /// Root, and the bystander.
+  static std::vector<Runner> rootAndBystander() {
+    return {{"root", 0, 0}, {"bystander", kBystander, kBystander}};
+  }
+
+  /// Skips the case, saying why, where the links' tree could not be made.
+  bool withoutTree() const { return tree_.root().empty(); }
+  const TrustedTree& tree() const { return tree_; }
+
+ private:
+  TrustedTree tree_;
+  fs::path linked_;
+  fs::path plain_;
+};
+
+// Whatever the board's owner puts in the board's directory, or links to
+// from a place on PATH, where someone other than root and the runner could
+// have put it or changed its way, is passed over before the dynamic loader
+// sees it: the library's initialiser never runs, as root or as a
+// bystander, one line says why, and the whole module later on PATH serves.
+TEST_F(BoardOwnersModuleTest, NothingTheBoardsOwnerCouldHavePutThereRunsCode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the board to an ordinary user";
+  if (withoutTree()) GTEST_SKIP() << tree().untrusted() << " may be changed by others";
+  const fs::path t = tree().root();
+  const std::string others =
+      "owned by another user (uid 65534), neither root nor the user running this program";
+  const struct {
+    const char* what;
+    bool inLinkedBoard;  // found as ./libkelvato-rt.so in the board's directory
+    fs::path place;      // else in this directory on PATH
+    std::string reason;
+  } cases[] = {
+      {"the owner's link in the board's directory to a library of root's",
+       true,
+       {},
+       "a link in a directory " + others},
+      {"a link on PATH to a library of root's of another name", false, t / "to-libs",
+       "a link to " + (t / "libs/libplanted.so").string() +
+           ", which is not named libkelvato-rt.so"},
+      {"a link on PATH into a directory the board's group may write", false, t / "to-shared",
+       "a link to " + (t / "shared/libkelvato-rt.so").string() + ": " + (t / "shared").string() +
+           " is writable by its group or by others (mode 0775)"},
+      {"a link on PATH into a directory below one of the owner's", false, t / "to-owners",
+       "a link to " + (t / "owners/inner/libkelvato-rt.so").string() + ": " +
+           (t / "owners").string() + " is " + others},
+      {"a directory on PATH that the board's group may write (0775 root:bbs)", false, t / "shared",
+       "in a directory writable by its group or by others (mode 0775)"},
+  };
+  for (const Runner& runner : rootAndBystander()) {
+    int number = 0;
+    for (const auto& c : cases) {
+      const std::string name = runner.name + "-board-" + std::to_string(++number);
+      const ProgramResult result = runInBoard(runner, c.inLinkedBoard, c.place, name);
+      const std::string context = runner.name + ": " + c.what;
+      const std::string shown =
+          c.inLinkedBoard ? "./libkelvato-rt.so" : (c.place / "libkelvato-rt.so").string();
+      EXPECT_FALSE(marked(name)) << context << ": the planted library's initialiser ran";
+      EXPECT_EQ(result.status, 0) << context << ": " << result.errors;
+      EXPECT_NE(result.output.find("Total file areas      :   0 \n"), std::string::npos) << context;
+      EXPECT_EQ(loaderLines(result.errors), "kelvato1: skipping " + shown + ": " + c.reason + "\n")
+          << context << ": " << result.errors;
+    }
+  }
+}
+
+// A link that leads, through directories only root could change, to a
+// file of the module's name is followed: the whole module serves, and the
+// planted one leaves its mark, as the cases above would have shown.
+TEST_F(BoardOwnersModuleTest, ALinkThroughTrustedDirectoriesIsFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the board to an ordinary user";
+  if (withoutTree()) GTEST_SKIP() << tree().untrusted() << " may be changed by others";
+  const fs::path t = tree().root();
+  for (const Runner& runner : rootAndBystander()) {
+    const ProgramResult whole = runInBoard(runner, false, t / "to-real", runner.name + "-whole");
+    EXPECT_EQ(whole.status, 0) << runner.name << ": " << whole.errors;
+    EXPECT_EQ(loaderLines(whole.errors), "") << runner.name;
+    const std::string name = runner.name + "-planted";
+    const ProgramResult planted = runInBoard(runner, false, t / "to-real-planted", name);
+    EXPECT_TRUE(marked(name)) << runner.name << ": " << planted.errors;
+    EXPECT_EQ(loaderLines(planted.errors), "kelvato1: skipping " +
+                                               (t / "to-real-planted/libkelvato-rt.so").string() +
+                                               ": entry point kelvato_rt_entry missing\n")
+        << runner.name;
   }
 }
 

@@ -1,9 +1,12 @@
-// The README's "One run at a time" with real processes: a run that has the
-// board keeps a second run out even after SFFAREA.DAT was replaced by
-// rename, and so does another program that holds the board's directory or
-// a write lock on SFFAREA.DAT; one that only reads under a read lock never
-// keeps a run out.
+// The README's "One run at a time" with real processes, as root over a board
+// of an ordinary user's: a run that has the board keeps a second run out,
+// root's or the owner's, even after SFFAREA.DAT was replaced by rename, and
+// so does another program that holds the board's lock file or a write lock
+// on SFFAREA.DAT, and the second run says which process holds it; a
+// bystander who may only read the board, whatever it locks, never keeps a
+// run out.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,6 +28,7 @@
 #include "board_files.h"
 #include "scratch_board.h"
 #include "started_program.h"
+#include "test_support/as_user.h"
 #include "test_support/board_text.h"
 
 namespace kelvato::e2e {
@@ -49,6 +53,34 @@ void expectBusyAndNothingTouched(StartedProgram& run, const ScratchBoard& board,
   EXPECT_NE(run.output().find(kBusy), std::string::npos) << run.output();
   EXPECT_NE(run.errors().find(kBusy), std::string::npos) << run.errors();
   EXPECT_EQ(firstChange(before, snapshot(board.root())), "");
+}
+
+// --- A board of an ordinary user's ------------------------------------------
+
+// The board belongs to an ordinary user; root's nightly job runs over it,
+// and a bystander, another user, may only read it.
+constexpr uid_t kOwner = 65534;  // nobody
+constexpr gid_t kOwnersGroup = 65534;
+constexpr uid_t kBystander = 1234;
+constexpr gid_t kBoardGroup = 4321;  // of none of them
+
+/// Gives every file and directory of `board` to the owner; its root stays
+/// root's, open to all.
+void giveToOwner(const ScratchBoard& board) {
+  fs::permissions(board.root(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+  for (const auto& entry : fs::recursive_directory_iterator(board.root())) {
+    if (lchown(entry.path().c_str(), kOwner, kOwnersGroup) != 0) {
+      throw std::runtime_error("cannot give " + entry.path().string() + " to the owner");
+    }
+  }
+}
+
+fs::path lockFileOf(const ScratchBoard& board) { return board.root() / "SF/.kelvato.lock"; }
+
+std::string busyLine(const std::string& holder) {
+  return "kelvato2: " + holder + "\nkelvato2: " + std::string(kBusy) + "; nothing was touched\n";
 }
 
 // --- A first run held while it has the board --------------------------------
@@ -80,52 +112,79 @@ void stopRun(StartedProgram& run) {
   while (run.running() && !stopped(run.pid())) std::this_thread::yield();
 }
 
+/// The inode of the file at `path`; 0 while there is none.
 ino_t inodeOf(const fs::path& path) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) throw std::runtime_error("no " + path.string());
-  return info.st_ino;
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+/// Whether `run` holds the board: the flock of its lock file.
+bool holdsBoard(StartedProgram& run, const ScratchBoard& board) {
+  const ino_t inode = inodeOf(lockFileOf(board));
+  return inode != 0 && holdsFlock(run.pid(), inode);
 }
 
 /// Starts a first run over `board` in `run` and stops it while it holds the
 /// board; false when no try caught it there.
 bool startHeldRun(const ScratchBoard& board, std::optional<StartedProgram>& run) {
-  const fs::path area = board.root() / "SF/SFFAREA.DAT";
   // The lock is held for the whole of the areas' work; watching for it and
   // stopping the run at once nearly always lands inside, so a few tries do.
   for (int attempt = 0; attempt < 5; ++attempt) {
     run.emplace(kProgram, runOver(board));
-    const ino_t inode = inodeOf(area);
-    while (run->running() && !holdsFlock(run->pid(), inode)) std::this_thread::yield();
+    while (run->running() && !holdsBoard(*run, board)) std::this_thread::yield();
     stopRun(*run);
-    if (run->running() && holdsFlock(run->pid(), inode)) return true;
+    if (run->running() && holdsBoard(*run, board)) return true;
     run.reset();
   }
   return false;
 }
 
-TEST(OneRunAtATime, AnAreaFileReplacedByRenameLetsNoSecondRunIn) {
+// Root's run over the owner's board holds the board's lock file, which it
+// made the owner's, private to the owner as SFFAREA.DAT's writers are. A
+// second run, root's or the owner's, is kept out, and says which process
+// holds the board, even after an editor replaced SFFAREA.DAT by rename.
+TEST(OneRunAtATime, TheBoardsLockFileKeepsRootsAndTheOwnersSecondRunOut) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the board to an ordinary user";
   ScratchBoard board;
   const std::string command = std::string(DEMO_BOARD_PATH) + " " + board.path() +
                               " --areas 2 --entries 100000 --seed 17 >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  const Files boardDirectory = snapshot(board.root() / "SF");
+  giveToOwner(board);
   std::optional<StartedProgram> first;
   ASSERT_TRUE(startHeldRun(board, first)) << "no first run was caught holding the board";
-  EXPECT_EQ(firstChange(boardDirectory, snapshot(board.root() / "SF")), "") << "no lock file";
-  // An editor saves the area file: a new file renamed over it.
+  struct stat lock {};
+  ASSERT_EQ(::lstat(lockFileOf(board).c_str(), &lock), 0);
+  EXPECT_TRUE(S_ISREG(lock.st_mode));
+  EXPECT_EQ(lock.st_mode & 07777, 0600u);
+  EXPECT_EQ(lock.st_uid, kOwner);
+  EXPECT_EQ(lock.st_gid, kOwnersGroup);
+  EXPECT_EQ(lock.st_size, 0);
+  // The owner's editor saves the area file: a new file renamed over it.
   const fs::path area = board.root() / "SF/SFFAREA.DAT";
-  std::ofstream(board.root() / "SF/SFFAREA.NEW", std::ios::binary) << slurp(area);
-  fs::rename(board.root() / "SF/SFFAREA.NEW", area);
+  const fs::path saved = board.root() / "SF/SFFAREA.NEW";
+  std::ofstream(saved, std::ios::binary) << slurp(area);
+  ASSERT_EQ(::chown(saved.c_str(), kOwner, kOwnersGroup), 0);
+  fs::rename(saved, area);
   const Files before = snapshot(board.root());
-  StartedProgram second(kProgram, runOver(board));
-  expectBusyAndNothingTouched(second, board, before);
+  const std::string held = busyLine("the board's lock file " + lockFileOf(board).string() +
+                                    " is held by process " + std::to_string(first->pid()));
+  for (const long runner : {0L, static_cast<long>(kOwner)}) {
+    StartOptions how = runOver(board);
+    how.userId = runner;
+    how.groupId = runner;
+    StartedProgram second(kProgram, how);
+    expectBusyAndNothingTouched(second, board, before);
+    EXPECT_EQ(second.errors(), held) << "run by " << runner;
+  }
   first->signal(SIGCONT);
   EXPECT_EQ(first->wait(), 0) << first->errors();
+  EXPECT_EQ(inodeOf(lockFileOf(board)), lock.st_ino) << "the lock file stays";
 }
 
 // --- Another program holding a lock ------------------------------------------
 
 enum class Hold {
+  kLockFileFlock,      // flock on the board's lock file
   kDirectoryFlock,     // flock on the SFPATH directory
   kAreaFlock,          // flock on SFFAREA.DAT
   kRecordLock,         // a classic fcntl record lock on SFFAREA.DAT
@@ -134,20 +193,27 @@ enum class Hold {
 
 struct LockRequest {
   Hold hold;
-  short type = F_UNLCK;  // of a record lock
+  uid_t as;              // the user who takes it
+  short type = F_UNLCK;  // of a record lock; F_RDLCK for a shared flock
   off_t start = 0;
   off_t length = 0;  // 0: to the end and beyond
 };
 
 /// Takes the lock in this process; false when it cannot.
 bool takeLock(const std::string& directory, const std::string& area, const LockRequest& request) {
+  const int flockType = request.type == F_RDLCK ? LOCK_SH : LOCK_EX;
   if (request.hold == Hold::kDirectoryFlock) {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-    return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    return fd >= 0 && flock(fd, flockType | LOCK_NB) == 0;
+  }
+  if (request.hold == Hold::kLockFileFlock) {
+    // The board's owner makes it as a run would, before any run has.
+    const int fd = ::open((directory + "/.kelvato.lock").c_str(), O_RDONLY | O_CREAT, 0600);
+    return fd >= 0 && flock(fd, flockType | LOCK_NB) == 0;
   }
   const int fd = ::open(area.c_str(), request.type == F_WRLCK ? O_RDWR : O_RDONLY);
   if (fd < 0) return false;
-  if (request.hold == Hold::kAreaFlock) return flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (request.hold == Hold::kAreaFlock) return flock(fd, flockType | LOCK_NB) == 0;
   struct flock record {};
   record.l_type = request.type;
   record.l_whence = SEEK_SET;
@@ -156,8 +222,9 @@ bool takeLock(const std::string& directory, const std::string& area, const LockR
   return fcntl(fd, request.hold == Hold::kRecordLock ? F_SETLK : F_OFD_SETLK, &record) == 0;
 }
 
-/// Another process that holds a lock on the board until this goes away: it
-/// takes the lock, says so through one pipe and waits for the other to close.
+/// Another process, of the request's user, that holds a lock on the board
+/// until this goes away: it takes the lock, says so through one pipe and
+/// waits for the other to close.
 class LockHolder {
  public:
   LockHolder(const ScratchBoard& board, const LockRequest& request) {
@@ -171,7 +238,9 @@ class LockHolder {
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
-      const char answer = takeLock(directory, area, request) ? 'y' : 'n';
+      const bool switched =
+          setgroups(0, nullptr) == 0 && setgid(request.as) == 0 && setuid(request.as) == 0;
+      const char answer = switched && takeLock(directory, area, request) ? 'y' : 'n';
       if (::write(ready[1], &answer, 1) != 1) _exit(1);
       ::close(release[1]);
       char ignored;
@@ -195,6 +264,7 @@ class LockHolder {
   }
 
   bool holding() const { return holding_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -202,47 +272,160 @@ class LockHolder {
   bool holding_ = false;
 };
 
+enum class Named { kNotBusy, kLockFile, kWriteLock, kUnnamedWriteLock };
+
 struct HolderCase {
   const char* name;
   LockRequest request;
-  bool busy;
+  Named busy;  // what the busy run says holds the board
 };
 
 void PrintTo(const HolderCase& holder, std::ostream* out) { *out << holder.name; }
 
 class AnotherProgram : public ::testing::TestWithParam<HolderCase> {};
 
-TEST_P(AnotherProgram, HoldingAnyLockButAReadLockMakesTheBoardBusy) {
+// Root's run over the owner's board. The bystander may read SFFAREA.DAT and
+// its directory, and so lock them, and keeps no run out: only the lock file,
+// which only SFFAREA.DAT's writers may open, or an fcntl write lock on
+// SFFAREA.DAT, which needs it open for writing, make the board busy; the
+// busy run names the holder where the system tells.
+TEST_P(AnotherProgram, OnlyWhatTheBoardsWritersMayHoldMakesTheBoardBusy) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the board to an ordinary user";
   const std::string list = support::crlfLines(
       {"banner", support::entryLine("A.ZIP", "1,000"), support::entryLine("B.ZIP", "2,000")});
   ScratchBoard board;
   board.write("SF/SFFAREA.DAT", support::areaRecord("Files", "C:\\FILES\\"));
   board.write("FILES/SFFILES.BBS", list);
+  giveToOwner(board);
   LockHolder holder(board, GetParam().request);
   ASSERT_TRUE(holder.holding());
   const Files before = snapshot(board.root());
   StartedProgram run(kProgram, runOver(board));
-  if (GetParam().busy) {
-    expectBusyAndNothingTouched(run, board, before);
-  } else {
-    EXPECT_EQ(run.wait(), 0) << run.errors();
-    EXPECT_EQ(board.read("FILES/sffiles.bak"), list);
+  const std::string byHolder = "by process " + std::to_string(holder.pid());
+  const std::string area =
+      "C:\\SF\\SFFAREA.DAT (" + (board.root() / "SF/SFFAREA.DAT").string() + ")";
+  switch (GetParam().busy) {
+    case Named::kNotBusy:
+      EXPECT_EQ(run.wait(), 0) << run.errors();
+      EXPECT_EQ(run.errors(), "");
+      EXPECT_EQ(board.read("FILES/sffiles.bak"), list);
+      return;
+    case Named::kLockFile:
+      expectBusyAndNothingTouched(run, board, before);
+      EXPECT_EQ(run.errors(), busyLine("the board's lock file " + lockFileOf(board).string() +
+                                       " is held " + byHolder));
+      return;
+    case Named::kWriteLock:
+      expectBusyAndNothingTouched(run, board, before);
+      EXPECT_EQ(run.errors(), busyLine(area + " is write-locked " + byHolder));
+      return;
+    case Named::kUnnamedWriteLock:
+      expectBusyAndNothingTouched(run, board, before);
+      EXPECT_EQ(run.errors(),
+                busyLine(area + " is write-locked by another process, which the system does "
+                                "not name"));
+      return;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Locks, AnotherProgram,
     ::testing::Values(
-        HolderCase{"FlockOnTheBoardDirectory", {Hold::kDirectoryFlock}, true},
-        HolderCase{"FlockOnTheAreaFile", {Hold::kAreaFlock}, true},
-        HolderCase{"WriteLockOnTheAreaFile", {Hold::kRecordLock, F_WRLCK}, true},
-        HolderCase{"WriteLockOnOneRecord", {Hold::kRecordLock, F_WRLCK, 256, 256}, true},
-        HolderCase{"OpenFileWriteLock", {Hold::kOpenFileRecordLock, F_WRLCK}, true},
-        HolderCase{"ReadLockOnly", {Hold::kRecordLock, F_RDLCK}, false},
-        HolderCase{"OpenFileReadLockOnly", {Hold::kOpenFileRecordLock, F_RDLCK}, false}),
+        HolderCase{"ABystandersFlockOnTheBoardDirectory",
+                   {Hold::kDirectoryFlock, kBystander},
+                   Named::kNotBusy},
+        HolderCase{"ABystandersSharedFlockOnTheAreaFile",
+                   {Hold::kAreaFlock, kBystander, F_RDLCK},
+                   Named::kNotBusy},
+        HolderCase{
+            "ABystandersFlockOnTheAreaFile", {Hold::kAreaFlock, kBystander}, Named::kNotBusy},
+        HolderCase{
+            "ABystandersReadLockOnly", {Hold::kRecordLock, kBystander, F_RDLCK}, Named::kNotBusy},
+        HolderCase{"ABystandersOpenFileReadLockOnly",
+                   {Hold::kOpenFileRecordLock, kBystander, F_RDLCK},
+                   Named::kNotBusy},
+        HolderCase{"TheOwnersFlockOnTheLockFile", {Hold::kLockFileFlock, kOwner}, Named::kLockFile},
+        HolderCase{
+            "WriteLockOnTheAreaFile", {Hold::kRecordLock, kOwner, F_WRLCK}, Named::kWriteLock},
+        HolderCase{"WriteLockOnOneRecord",
+                   {Hold::kRecordLock, kOwner, F_WRLCK, 256, 256},
+                   Named::kWriteLock},
+        HolderCase{"OpenFileWriteLock",
+                   {Hold::kOpenFileRecordLock, kOwner, F_WRLCK},
+                   Named::kUnnamedWriteLock}),
     [](const ::testing::TestParamInfo<HolderCase>& holder) {
       return std::string(holder.param.name);
     });
+
+// Those who may write SFFAREA.DAT may open the lock file a run makes, and
+// nobody else: the bystander cannot, the board's group can where it may
+// write SFFAREA.DAT.
+TEST(TheBoardsLockFile, OpensOnlyForThoseWhoMayWriteTheAreaFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the board to an ordinary user";
+  const struct {
+    mode_t area;
+    mode_t lock;
+    gid_t group;
+  } cases[] = {{0644, 0600, kOwnersGroup}, {0664, 0660, kBoardGroup}};
+  for (const auto& c : cases) {
+    ScratchBoard board;
+    board.write("SF/SFFAREA.DAT", support::areaRecord("Files", "C:\\FILES\\"));
+    board.write("FILES/SFFILES.BBS", support::crlfLines({"banner"}));
+    giveToOwner(board);
+    ASSERT_EQ(::chown((board.root() / "SF/SFFAREA.DAT").c_str(), kOwner, c.group), 0);
+    ASSERT_EQ(::chmod((board.root() / "SF/SFFAREA.DAT").c_str(), c.area), 0);
+    StartedProgram run(kProgram, runOver(board));
+    ASSERT_EQ(run.wait(), 0) << run.errors();
+    struct stat lock {};
+    ASSERT_EQ(::lstat(lockFileOf(board).c_str(), &lock), 0);
+    EXPECT_EQ(lock.st_mode & 07777, c.lock) << std::oct << c.area;
+    EXPECT_EQ(lock.st_uid, kOwner);
+    EXPECT_EQ(lock.st_gid, c.group);
+    const auto opens = [&](uid_t user, gid_t group) {
+      return support::runAs(user, group, [&] {
+        const int fd = ::open(lockFileOf(board).c_str(), O_RDONLY);
+        if (fd < 0) return errno == EACCES ? 1 : 2;
+        ::close(fd);
+        return 0;
+      });
+    };
+    EXPECT_EQ(opens(kBystander, kBystander), 1) << "the bystander opened it";
+    EXPECT_EQ(opens(kBystander, kBoardGroup), c.lock == 0660 ? 0 : 1) << "one of the group";
+  }
+}
+
+// Where the board's directory is read-only to the run, no lock file can be
+// made: one line says so, and the board is locked as it was before there
+// was one, on SFFAREA.DAT and its directory, so that a reader's lock on
+// them, whose holder is named, keeps the run out again.
+TEST(TheBoardsLockFile, WhereNoneCanBeMadeTheBoardIsLockedAsBefore) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the board to an ordinary user";
+  const std::string list = support::crlfLines({"banner", support::entryLine("A.ZIP", "1,000")});
+  ScratchBoard board;
+  board.write("SF/SFFAREA.DAT", support::areaRecord("Files", "C:\\FILES\\"));
+  board.write("FILES/SFFILES.BBS", list);
+  giveToOwner(board);
+  ASSERT_EQ(::chmod((board.root() / "SF").c_str(), 0555), 0);
+  StartOptions asOwner = runOver(board);
+  asOwner.userId = kOwner;
+  asOwner.groupId = kOwnersGroup;
+  const std::string told = "kelvato2: the board's lock file " + lockFileOf(board).string() +
+                           " cannot be made: Permission denied; SFFAREA.DAT and its directory "
+                           "are locked instead, which any reader can hold\n";
+  StartedProgram run(kProgram, asOwner);
+  EXPECT_EQ(run.wait(), 0) << run.errors();
+  EXPECT_EQ(run.errors(), told);
+  EXPECT_EQ(board.read("FILES/sffiles.bak"), list);
+  EXPECT_FALSE(fs::exists(lockFileOf(board)));
+  LockHolder reader(board, {Hold::kAreaFlock, kBystander, F_RDLCK});
+  ASSERT_TRUE(reader.holding());
+  const Files before = snapshot(board.root());
+  StartedProgram kept(kProgram, asOwner);
+  expectBusyAndNothingTouched(kept, board, before);
+  EXPECT_EQ(kept.errors(),
+            told + busyLine("C:\\SF\\SFFAREA.DAT (" + (board.root() / "SF/SFFAREA.DAT").string() +
+                            ") is locked by process " + std::to_string(reader.pid())));
+}
 
 }  // namespace
 }  // namespace kelvato::e2e

@@ -107,12 +107,18 @@ class RightsBoard {
   }
 
   /// A run over the board as `user` (its group the same), else as root.
+  /// An ordinary user's run is over a board of its own: SFFAREA.DAT and
+  /// its directory become the user's, so the run makes the board's lock
+  /// file as the board's owner does.
   StartOptions options(std::optional<uid_t> user = std::nullopt) const {
     StartOptions how;
     how.environment = {
         {"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", board.root().string()}, {"PATH", kPath}};
     how.directory = board.root().string();
     if (user) {
+      for (const char* own : {"SF", "SF/SFFAREA.DAT"}) {
+        EXPECT_EQ(lchown(path(own).c_str(), *user, *user), 0) << own;
+      }
       how.userId = *user;
       how.groupId = *user;
     }

@@ -32,8 +32,9 @@
   X(HostFile, FileStamp, stamp, (), ())                                                         \
   /* Takes the board's lock through the file (an area file), held until it is                  \
      closed, without waiting and without keeping any reader out; false when                     \
-     another process holds it (on POSIX: the file's flock, its directory's, or                  \
-     an fcntl write lock on any part of the file). */                                           \
+     another process holds it (on POSIX: the board's lock file beside it, or                    \
+     an fcntl write lock on any part of the file). Who holds it, and a lock                     \
+     that could not be taken as it should, are the host's notices. */                          \
   X(HostFile, bool, tryLock, (), ())                                                            \
   /* Puts what was written in place of the target, whole, at once, when the                     \
      target still has the stamp `*expected` (no check when null); flushed                       \

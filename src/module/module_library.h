@@ -21,8 +21,9 @@ class ModuleLibrary {
 
   /// Loads the module file at `path` once it has been checked: that nobody
   /// but the runner and the system's own administrators could have written
-  /// it or swapped it in its directory (loading runs its code with the
-  /// runner's rights), and that it is a whole module of this machine. What
+  /// it, swapped it in its directory or put a link to it there, nor changed
+  /// the way such a link leads (loading runs its code with the runner's
+  /// rights), and that it is a whole module of this machine. What
   /// is loaded is the very file checked. Nothing, with `reason` set, when
   /// it may not or cannot be loaded.
   static std::optional<ModuleLibrary> load(const std::string& path, std::string& reason);

@@ -81,6 +81,7 @@ class Run {
   void reportStop(StopPlace stop) noexcept;
   Continuation processNextArea(const AreaRecord& record);
   void reportNotices(const AreaReport& report);
+  void reportHostNotices(std::optional<float> areaNumber);
   void addAreaToTotals();
 
   Host& host_;
@@ -187,7 +188,10 @@ std::optional<int> Run::start() {
     testAreaFileExists(host_, areaPath);
     armRoute(state_, ErrorRoute::kCritical);
     areas_.emplace(host_, areaPath);
-    if (!areas_->tryLock()) {
+    const bool locked = areas_->tryLock();
+    // Who holds the board, or a lock it could not take as it should.
+    reportHostNotices(std::nullopt);
+    if (!locked) {
       console_.printText(kBoardBusy, LineEnd::kYes);
       log_.report("another run is working on this board; nothing was touched");
       return kExitBusy;
@@ -204,9 +208,13 @@ std::optional<int> Run::start() {
 void Run::reportNotices(const AreaReport& report) {
   const float number = state_.totals.areaNumber;
   for (const std::string& notice : report.notices) log_.report(notice, number);
+  reportHostNotices(number);
+}
+
+void Run::reportHostNotices(std::optional<float> areaNumber) {
   try {
     for (std::string notice = host_.nextNotice(); !notice.empty(); notice = host_.nextNotice()) {
-      log_.report(notice, number);
+      log_.report(notice, areaNumber);
     }
   } catch (const Failure&) {
     // A notice that cannot be had is one fewer line; the run goes on.

@@ -1,5 +1,6 @@
 // Loading the module on POSIX: dlopen, after checking that nobody but root
-// and the runner could have written the file and that it is a whole ELF
+// and the runner could have written the file or put it, or a link to it,
+// where it was found, and that it is a whole ELF
 // shared object of this machine. dlopen runs the module's initialisers at
 // once, and it maps a file cut short and faults when it touches the
 // missing pages, so both are refused first.
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "module/module_library.h"
@@ -87,22 +89,102 @@ std::string elfProblem(int fd, std::uint64_t size) {
   return {};
 }
 
-/// The directory that holds the file at `path` and the file's name in it,
-/// every link on the way resolved: that directory's rights are the ones
-/// that count.
-bool splitRealPath(const std::string& path, std::string& directory, std::string& name) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  if (real == nullptr) return false;
-  const std::string resolved = real.get();
-  const std::size_t slash = resolved.rfind('/');
-  directory = slash == 0 ? "/" : resolved.substr(0, slash);
-  name = resolved.substr(slash + 1);
-  return true;
-}
+// Non-blocking, in case the file turned into a FIFO since it was found;
+// never through a link put at its name since.
+constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
 
 std::string withoutPrefix(std::string text, const std::string& prefix) {
   if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
   return text;
+}
+
+std::string systemReason() { return std::strerror(errno); }
+
+/// The file the link `name` in the open directory `directory` leads to,
+/// every link on the way resolved; empty, with `reason` set, when it
+/// leads nowhere.
+std::string linkTarget(int directory, const std::string& name, std::string& reason) {
+  const std::string link = "/proc/self/fd/" + std::to_string(directory) + "/" + name;
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(link.c_str(), nullptr), &std::free);
+  if (real == nullptr) reason = "a link that leads nowhere: " + systemReason();
+  return real ? std::string(real.get()) : std::string();
+}
+
+/// Opens `target` (a path without links) from the root, name by name and
+/// following no link, each directory on the way held and checked, so that
+/// what is opened lies where nobody but root and `runner` could have put
+/// it. The status of the directory that holds it goes to `holder`; -1,
+/// with `reason` set, when it may not be used.
+int openThroughTrustedDirectories(const std::string& target, uid_t runner, struct stat& holder,
+                                  std::string& reason) {
+  Descriptor at{::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)};
+  std::string reached = "/";
+  for (std::size_t start = 1;;) {
+    if (at.fd < 0 || ::fstat(at.fd, &holder) != 0) {
+      reason = reached + ": " + systemReason();
+      return -1;
+    }
+    if (std::string problem = rightsProblem(holder, runner); !problem.empty()) {
+      reason = reached + " is " + problem;
+      return -1;
+    }
+    const std::size_t slash = target.find('/', start);
+    const std::string name = target.substr(start, slash - start);
+    if (slash == std::string::npos) {
+      const int fd = ::openat(at.fd, name.c_str(), kFileFlags);
+      if (fd < 0) reason = systemReason();
+      return fd;
+    }
+    reached = target.substr(0, slash);
+    const int next = ::openat(at.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      reason = reached + ": " + systemReason();
+      return -1;
+    }
+    ::close(std::exchange(at.fd, next));
+    start = slash + 1;
+  }
+}
+
+/// The module file `name` in the open directory `directory`, opened when
+/// nobody but root and `runner` could have put it where it is: a file
+/// there, or a link there to a file of the module's name that is reached,
+/// from the root, only through such directories (its path goes to
+/// `target`). The status of the directory that holds the file goes to
+/// `holder`; -1, with `reason` set, when it may not be loaded.
+int openTrustedModule(int directory, const std::string& name, uid_t runner, struct stat& holder,
+                      std::string& target, std::string& reason) {
+  if (::fstat(directory, &holder) != 0) {
+    reason = systemReason();
+    return -1;
+  }
+  const int fd = ::openat(directory, name.c_str(), kFileFlags);
+  if (fd >= 0 || errno != ELOOP) {
+    if (fd < 0) reason = systemReason();
+    return fd;
+  }
+  // A link: where it stands counts, and so does every directory of where
+  // it leads, any of which could otherwise be made to lead elsewhere.
+  if (std::string problem = rightsProblem(holder, runner); !problem.empty()) {
+    reason = "a link in a directory " + problem;
+    return -1;
+  }
+  target = linkTarget(directory, name, reason);
+  if (target.empty()) return -1;
+  if (target.substr(target.rfind('/') + 1) != kModuleFileName) {
+    reason = "a link to " + target + ", which is not named " + kModuleFileName;
+    return -1;
+  }
+  const int opened = openThroughTrustedDirectories(target, runner, holder, reason);
+  if (opened < 0) reason = "a link to " + target + ": " + reason;
+  return opened;
+}
+
+/// The directory part of `path` ("." for a bare name) and its last name.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 }  // namespace
@@ -113,26 +195,24 @@ bool isModuleCandidate(const std::string& path) {
 }
 
 std::optional<ModuleLibrary> ModuleLibrary::load(const std::string& path, std::string& reason) {
-  std::string directoryPath;
-  std::string name;
-  if (!splitRealPath(path, directoryPath, name)) {
-    reason = std::strerror(errno);
-    return std::nullopt;
-  }
+  const auto [directoryPath, name] = splitPath(path);
+  const uid_t runner = ::geteuid();
   Descriptor directory{::open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  // Non-blocking, in case the file turned into a FIFO since it was found;
-  // never through a link put at its name since.
-  Descriptor file{directory.fd < 0 ? -1
-                                   : ::openat(directory.fd, name.c_str(),
-                                              O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)};
-  struct stat fileStatus {};
-  struct stat directoryStatus {};
-  if (file.fd < 0 || ::fstat(file.fd, &fileStatus) != 0 ||
-      ::fstat(directory.fd, &directoryStatus) != 0) {
-    reason = std::strerror(errno);
+  if (directory.fd < 0) {
+    reason = systemReason();
     return std::nullopt;
   }
-  reason = moduleRightsProblem(fileStatus, directoryStatus, ::geteuid());
+  struct stat holder {};
+  std::string target;
+  Descriptor file{openTrustedModule(directory.fd, name, runner, holder, target, reason)};
+  if (file.fd < 0) return std::nullopt;
+  struct stat fileStatus {};
+  if (::fstat(file.fd, &fileStatus) != 0) {
+    reason = systemReason();
+    return std::nullopt;
+  }
+  reason = moduleRightsProblem(fileStatus, holder, runner);
+  if (!reason.empty() && !target.empty()) reason = "a link to " + target + ": " + reason;
   if (reason.empty()) reason = elfProblem(file.fd, static_cast<std::uint64_t>(fileStatus.st_size));
   if (!reason.empty()) return std::nullopt;
   // Loaded through the descriptor that was checked, so what is loaded is

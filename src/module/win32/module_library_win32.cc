@@ -1,7 +1,8 @@
 // Loading the module on Windows: LoadLibraryExW on the module's full path,
 // so the system's DLL search order never picks another file, after checking
 // that no other account could have changed the file or swapped it in its
-// folder (the loader runs its code at once) and that it is a whole PE
+// folder, or in the folder a link or junction leads to (the loader runs
+// its code at once), and that it is a whole PE
 // image of this machine. A file cut short is refused before the loader
 // maps it. (WIN32_LEAN_AND_MEAN and NOMINMAX come from
 // the platform's libraries.)
@@ -195,6 +196,52 @@ std::string rightsProblem(HANDLE file, const std::wstring& folder) {
                              reinterpret_cast<TOKEN_USER*>(user)->User.Sid);
 }
 
+/// The path of the file behind `handle`, every link and junction on the
+/// way resolved, without the "\\?\" that the system puts first; nothing
+/// when the system cannot tell.
+std::optional<std::wstring> finalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return std::nullopt;
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(length);
+  }
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
+bool sameText(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+/// Why the module open as `file`, found at the full path `found`, may not
+/// be loaded. Where a link or junction led elsewhere, the file it leads to
+/// must have the module's name and its own folder must pass as well: the
+/// folder it was found in alone says nothing of who could change the place
+/// it really lies in.
+std::string placeProblem(HANDLE file, const std::wstring& found) {
+  std::string problem = rightsProblem(file, found.substr(0, folderLength(found)));
+  if (!problem.empty()) return problem;
+  const std::optional<std::wstring> real = finalPath(file);
+  if (!real) return "where it really lies: " + reasonOf(GetLastError());
+  if (sameText(found, *real)) return {};
+  const std::wstring name = real->substr(real->find_last_of(L"\\/") + 1);
+  const std::string shown = narrowText(*real);
+  if (!sameText(name, widePath(kModuleFileName))) {
+    return "it leads to " + shown + ", which is not named " + kModuleFileName;
+  }
+  problem = rightsProblem(file, real->substr(0, folderLength(*real)));
+  return problem.empty() ? problem : "it leads to " + shown + ": " + problem;
+}
+
 }  // namespace
 
 bool isModuleCandidate(const std::string& path) {
@@ -225,7 +272,7 @@ std::optional<ModuleLibrary> ModuleLibrary::load(const std::string& path, std::s
     reason = reasonOf(GetLastError());
     return std::nullopt;
   }
-  reason = rightsProblem(file.handle, full->substr(0, folderLength(*full)));
+  reason = placeProblem(file.handle, *full);
   LARGE_INTEGER size{};
   if (reason.empty() && !GetFileSizeEx(file.handle, &size)) reason = reasonOf(GetLastError());
   if (reason.empty()) reason = peProblem(file.handle, static_cast<std::uint64_t>(size.QuadPart));

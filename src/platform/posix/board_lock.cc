@@ -2,14 +2,30 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <optional>
+#include <string>
 #include <utility>
+
+#include "platform/posix/descriptor_io.h"
+#include "platform/posix/lock_holder.h"
+#include "platform/posix/open_file.h"
 
 namespace kelvato {
 
 namespace {
+
+using Tell = std::function<void(std::string)>;
+
+// Read-only: the lock is an flock, which needs no more, and nothing is
+// ever written into the file. Never through a link, never a FIFO's wait.
+constexpr int kLockFileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int kCreateFlags = kLockFileFlags | O_CREAT | O_EXCL;
+constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
 
 /// Takes the exclusive flock of `fd` without waiting; false when another
 /// open file holds it.
@@ -21,38 +37,149 @@ bool tryExclusiveFlock(int fd, const FileNames& area, const char* operation) {
   }
 }
 
+/// "by process 4711", or what can be said when the system names nobody.
+std::string byWhom(std::optional<pid_t> holder) {
+  return holder ? "by process " + std::to_string(*holder)
+                : std::string("by another process, which the system does not name");
+}
+
+/// Who holds what is open on `fd`, as far as the system tells.
+std::string byWhomOn(int fd) {
+  struct stat status {};
+  return byWhom(fstat(fd, &status) == 0 ? lockHolder(status) : std::nullopt);
+}
+
 // A read lock over the whole file is asked about, never taken: taking and
 // dropping one could fail the board's own write lock in between. F_GETLK
-// reports the classic record locks of other processes and open file
-// description locks alike, and never a read lock, so a board that merely
-// reads under its sharing emulation does not make the board busy.
-bool writeLockedElsewhere(int fd, const FileNames& area) {
+// reports the classic record locks of other processes (with their process)
+// and open file description locks alike (without one), and never a read
+// lock, so a board that merely reads under its sharing emulation does not
+// make the board busy. Who holds a write lock, when one does.
+std::optional<std::string> writeLocker(int fd, const FileNames& area) {
   struct flock probe {};
   probe.l_type = F_RDLCK;
   probe.l_whence = SEEK_SET;
   probe.l_start = 0;
   probe.l_len = 0;  // to the end and beyond it
   if (fcntl(fd, F_GETLK, &probe) != 0) raiseErrno(area, "test record locks", errno);
-  return probe.l_type != F_UNLCK;
+  if (probe.l_type == F_UNLCK) return std::nullopt;
+  return byWhom(probe.l_pid > 0 ? std::optional<pid_t>(probe.l_pid) : std::nullopt);
+}
+
+/// The lock file open, or why there is none to use.
+struct LockFile {
+  int fd = -1;
+  std::string problem;
+};
+
+/// Gives the lock file just made on `fd` SFFAREA.DAT's owner (where the
+/// run is root's) and group, then its mode: read and write for the owner,
+/// and for the group and others where they may write SFFAREA.DAT (a group
+/// that could not be given gets nothing). Where any of it cannot be given
+/// the file stays the runner's alone, which is never too open.
+void giveOwnerAndMode(int fd, const struct stat& area) {
+  const uid_t owner = geteuid() == 0 ? area.st_uid : static_cast<uid_t>(-1);
+  const bool grouped = fchown(fd, owner, area.st_gid) == 0;
+  mode_t mode = kOwnerOnly;
+  if (grouped && (area.st_mode & S_IWGRP) != 0) mode |= S_IRGRP | S_IWGRP;
+  if ((area.st_mode & S_IWOTH) != 0) mode |= S_IROTH | S_IWOTH;
+  if (fchmod(fd, mode) != 0) return;  // 0600 as made
+}
+
+/// The lock file open on `fd` when it may be used: a regular file with one
+/// link, owned by SFFAREA.DAT's owner or root. Else closed, and why.
+LockFile checked(int fd, const struct stat& area) {
+  PendingFd pending(fd);
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return {-1, "cannot be used: " + systemReason(errno)};
+  if (!S_ISREG(status.st_mode)) return {-1, "is not a regular file"};
+  if (status.st_nlink != 1) return {-1, "has other hard links"};
+  if (status.st_uid != area.st_uid && status.st_uid != 0) {
+    return {-1, "is owned by another user (uid " + std::to_string(status.st_uid) +
+                    "), neither SFFAREA.DAT's owner nor root"};
+  }
+  return {pending.release(), {}};
+}
+
+/// The lock file at `path`, made when it is not there yet and this run may
+/// give it SFFAREA.DAT's owner (root's run, or the owner's).
+LockFile openLockFile(const std::string& path, const struct stat& area) {
+  // Twice: another run may make it between the two opens.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = openRetryingEintr(path, kLockFileFlags);
+    if (fd >= 0) return checked(fd, area);
+    if (errno == ELOOP) return {-1, "is a symbolic link"};
+    if (errno != ENOENT) return {-1, "cannot be opened: " + systemReason(errno)};
+    if (geteuid() != 0 && geteuid() != area.st_uid) {
+      return {-1, "is not there, and only root or SFFAREA.DAT's owner makes it"};
+    }
+    fd = openRetryingEintr(path, kCreateFlags, kOwnerOnly);
+    if (fd >= 0) {
+      giveOwnerAndMode(fd, area);
+      return {fd, {}};
+    }
+    if (errno != EEXIST) return {-1, "cannot be made: " + systemReason(errno)};
+  }
+  return {-1, "cannot be made: it keeps being replaced"};
+}
+
+/// Holds the lock file open as `fd` with its flock: the descriptor to keep;
+/// -1, the file closed and its holder told, when another process holds it.
+int flockedLockFile(int fd, const std::string& path, const FileNames& area, const Tell& tell) {
+  PendingFd lockFile(fd);
+  if (!tryExclusiveFlock(fd, area, "lock")) {
+    tell("the board's lock file " + path + " is held " + byWhomOn(fd));
+    return -1;
+  }
+  return lockFile.release();
+}
+
+/// Locks the board as before there was a lock file: SFFAREA.DAT's
+/// directory open with its flock (the descriptor to keep), and SFFAREA.DAT's
+/// own flock on `areaFd`; -1, the holder told, when another process holds
+/// either.
+int flockedAsBefore(int areaFd, const FileNames& area, const Tell& tell) {
+  const std::string path = parentDirectory(requireHostPath(area));
+  PendingFd directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() < 0) raiseErrno(area, "open directory", errno);
+  if (!tryExclusiveFlock(directory.get(), area, "lock directory")) {
+    tell("the directory " + path + " is locked " + byWhomOn(directory.get()));
+    return -1;
+  }
+  if (!tryExclusiveFlock(areaFd, area, "lock")) {
+    tell(describe(area) + " is locked " + byWhomOn(areaFd));
+    return -1;
+  }
+  return directory.release();
 }
 
 }  // namespace
 
-bool BoardLock::tryTake(int areaFd, const FileNames& area) {
-  if (directoryFd_ >= 0) return true;
-  if (writeLockedElsewhere(areaFd, area)) return false;
-  const std::string directory = parentDirectory(requireHostPath(area));
-  BoardLock taking;
-  taking.directoryFd_ = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (taking.directoryFd_ < 0) raiseErrno(area, "open directory", errno);
-  if (!tryExclusiveFlock(taking.directoryFd_, area, "lock directory")) return false;
-  if (!tryExclusiveFlock(areaFd, area, "lock")) return false;
-  std::swap(directoryFd_, taking.directoryFd_);
-  return true;
+bool BoardLock::tryTake(int areaFd, const FileNames& area, HostNotices* notices) {
+  if (heldFd_ >= 0) return true;
+  const Tell tell = [notices](std::string line) {
+    if (notices != nullptr) notices->add(std::move(line));
+  };
+  if (std::optional<std::string> holder = writeLocker(areaFd, area)) {
+    tell(describe(area) + " is write-locked " + *holder);
+    return false;
+  }
+  struct stat areaStatus {};
+  if (fstat(areaFd, &areaStatus) != 0) raiseErrno(area, "stat", errno);
+  const std::string path = siblingPath(requireHostPath(area), kBoardLockFileName);
+  const LockFile lockFile = openLockFile(path, areaStatus);
+  if (lockFile.fd >= 0) {
+    heldFd_ = flockedLockFile(lockFile.fd, path, area, tell);
+  } else {
+    tell("the board's lock file " + path + " " + lockFile.problem +
+         "; SFFAREA.DAT and its directory are locked instead, which any reader can hold");
+    heldFd_ = flockedAsBefore(areaFd, area, tell);
+  }
+  return heldFd_ >= 0;
 }
 
 void BoardLock::release() {
-  if (directoryFd_ >= 0) ::close(std::exchange(directoryFd_, -1));
+  if (heldFd_ >= 0) ::close(std::exchange(heldFd_, -1));
 }
 
 }  // namespace kelvato

@@ -3,20 +3,30 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/failure.h"
+#include "test_support/as_user.h"
 #include "test_support/fails_with.h"
 #include "test_support/scratch_directory.h"
 
 namespace kelvato {
 namespace {
 
+namespace fs = std::filesystem;
+using support::kOrdinaryGroup;
+using support::kOrdinaryUser;
 using support::ScratchDirectory;
+
+constexpr gid_t kBoardGroup = 4321;  // the board's group, of none of the runners here
+constexpr uid_t kThirdUser = 1234;
 
 /// A descriptor closed when the test is done with it.
 class Fd {
@@ -33,6 +43,12 @@ class Fd {
   int fd_;
 };
 
+std::vector<std::string> allOf(HostNotices& notices) {
+  std::vector<std::string> all;
+  for (std::string n = notices.next(); !n.empty(); n = notices.next()) all.push_back(n);
+  return all;
+}
+
 // Every holder here is this process, on an open file of its own: flock
 // conflicts between open files, and an open file description lock between
 // them too, so each stands for another program without forking one.
@@ -44,11 +60,18 @@ class BoardLockTest : public ::testing::Test {
   int openArea(int flags = O_RDONLY) { return ::open(area().c_str(), flags | O_CLOEXEC); }
   std::string area() const { return scratch_ / "SF/SFFAREA.DAT"; }
   std::string directory() const { return scratch_ / "SF"; }
-  bool take(BoardLock& lock, int areaFd) {
-    return lock.tryTake(areaFd, FileNames{"C:\\SF\\SFFAREA.DAT", area(), ""});
+  std::string lockFile() const { return scratch_ / "SF/.kelvato.lock"; }
+  FileNames names() const { return FileNames{"C:\\SF\\SFFAREA.DAT", area(), ""}; }
+  bool take(BoardLock& lock, int areaFd) { return lock.tryTake(areaFd, names(), &notices_); }
+  std::vector<std::string> notices() { return allOf(notices_); }
+  struct stat statusOf(const std::string& path) const {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status;
   }
 
   ScratchDirectory scratch_;
+  HostNotices notices_;
 };
 
 TEST_F(BoardLockTest, OneHolderAtATimeAndReleasingGivesItUp) {
@@ -59,9 +82,13 @@ TEST_F(BoardLockTest, OneHolderAtATimeAndReleasingGivesItUp) {
   Fd second(openArea());
   BoardLock other;
   EXPECT_FALSE(take(other, second.get()));
+  EXPECT_EQ(notices(), std::vector<std::string>{"the board's lock file " + lockFile() +
+                                                " is held by another process, which the "
+                                                "system does not name"});
   held.release();
   first.reset();
   EXPECT_TRUE(take(other, second.get())) << "released, its file closed, it is free";
+  EXPECT_EQ(notices(), std::vector<std::string>());
 }
 
 TEST_F(BoardLockTest, ARenamedAreaFileStillFindsTheBoardTaken) {
@@ -77,7 +104,35 @@ TEST_F(BoardLockTest, ARenamedAreaFileStillFindsTheBoardTaken) {
   EXPECT_TRUE(take(second, replaced.get()));
 }
 
-enum class HeldBy { kDirectoryFlock, kAreaFlock, kRecordLock };
+// The first run makes the lock file, empty, with SFFAREA.DAT's owner and
+// group, open to those who may write SFFAREA.DAT; later runs take the same
+// file and change nothing of it.
+TEST_F(BoardLockTest, TheLockFileHasTheAreaFilesOwnerGroupAndWriters) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give SFFAREA.DAT to another user";
+  const struct {
+    mode_t area;
+    mode_t lock;
+  } cases[] = {{0644, 0600}, {0664, 0660}, {0640, 0600}, {0666, 0666}, {0444, 0600}};
+  for (const auto& c : cases) {
+    ::unlink(lockFile().c_str());
+    ASSERT_EQ(::chown(area().c_str(), kOrdinaryUser, kBoardGroup), 0);
+    ASSERT_EQ(::chmod(area().c_str(), c.area), 0);
+    for (int run = 1; run <= 2; ++run) {
+      Fd fd(openArea());
+      BoardLock lock;
+      ASSERT_TRUE(take(lock, fd.get())) << std::oct << c.area;
+    }
+    const struct stat made = statusOf(lockFile());
+    EXPECT_TRUE(S_ISREG(made.st_mode));
+    EXPECT_EQ(made.st_mode & 07777, c.lock) << std::oct << c.area;
+    EXPECT_EQ(made.st_uid, kOrdinaryUser);
+    EXPECT_EQ(made.st_gid, kBoardGroup);
+    EXPECT_EQ(made.st_size, 0);
+    EXPECT_EQ(notices(), std::vector<std::string>());
+  }
+}
+
+enum class HeldBy { kLockFileFlock, kDirectoryFlock, kAreaFlock, kRecordLock };
 
 struct Holder {
   const char* name;
@@ -92,6 +147,11 @@ class BoardLockHolders : public BoardLockTest, public ::testing::WithParamInterf
  protected:
   /// The holder's open file, its lock taken.
   int hold(const Holder& holder) {
+    if (holder.by == HeldBy::kLockFileFlock) {
+      const int fd = ::open(lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+      return fd;
+    }
     if (holder.by == HeldBy::kDirectoryFlock) {
       const int fd = ::open(directory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
@@ -113,7 +173,9 @@ class BoardLockHolders : public BoardLockTest, public ::testing::WithParamInterf
   }
 };
 
-TEST_P(BoardLockHolders, AnyOtherHolderButAReaderMakesTheBoardBusy) {
+// A reader's flock on SFFAREA.DAT or its directory is no lock of the
+// board's: anyone who may read the board could take one.
+TEST_P(BoardLockHolders, OnlyTheLockFileOrAWriteLockMakesTheBoardBusy) {
   const Holder& holder = GetParam();
   std::optional<Fd> held(std::in_place, hold(holder));
   Fd run(openArea());
@@ -130,8 +192,9 @@ TEST_P(BoardLockHolders, AnyOtherHolderButAReaderMakesTheBoardBusy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, BoardLockHolders,
-    ::testing::Values(Holder{"DirectoryFlock", HeldBy::kDirectoryFlock, true},
-                      Holder{"AreaFileFlock", HeldBy::kAreaFlock, true},
+    ::testing::Values(Holder{"TheLockFilesFlock", HeldBy::kLockFileFlock, true},
+                      Holder{"DirectoryFlock", HeldBy::kDirectoryFlock, false},
+                      Holder{"AreaFileFlock", HeldBy::kAreaFlock, false},
                       Holder{"WriteLockOnTheWholeFile", HeldBy::kRecordLock, true, F_WRLCK},
                       Holder{"WriteLockOnOneRecord", HeldBy::kRecordLock, true, F_WRLCK, 256, 256},
                       Holder{"WriteLockFarPastTheEnd", HeldBy::kRecordLock, true, F_WRLCK,
@@ -140,6 +203,111 @@ INSTANTIATE_TEST_SUITE_P(
                       Holder{"ReadLockOnOneRecord", HeldBy::kRecordLock, false, F_RDLCK, 256, 256}),
     [](const ::testing::TestParamInfo<Holder>& holder) { return std::string(holder.param.name); });
 
+// A lock file that is not the program's own is never used, nor changed:
+// one line says why, and the board is locked as before, on SFFAREA.DAT and
+// its directory (whose flock, held here, then makes the board busy).
+TEST_F(BoardLockTest, ALockFileThatIsNotTheProgramsOwnIsNeverUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files to other users";
+  ASSERT_EQ(::chown(area().c_str(), kOrdinaryUser, kOrdinaryGroup), 0);
+  const std::string third =
+      "is owned by another user (uid 1234), neither SFFAREA.DAT's owner "
+      "nor root";
+  const struct {
+    const char* what;
+    void (*plant)(const std::string& lockFile, const std::string& directory);
+    std::string problem;
+  } cases[] = {
+      {"a link to the area file",
+       [](const std::string& lock, const std::string& dir) {
+         ASSERT_EQ(::symlink((dir + "/SFFAREA.DAT").c_str(), lock.c_str()), 0);
+       },
+       "is a symbolic link"},
+      {"a second link of another file",
+       [](const std::string& lock, const std::string& dir) {
+         ASSERT_EQ(::link((dir + "/SFFAREA.DAT").c_str(), lock.c_str()), 0);
+       },
+       "has other hard links"},
+      {"a directory",
+       [](const std::string& lock, const std::string&) {
+         ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0);
+       },
+       "is not a regular file"},
+      {"another user's file",
+       [](const std::string& lock, const std::string&) {
+         const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::fchown(fd, kThirdUser, kThirdUser), 0);
+         ::close(fd);
+       },
+       third},
+  };
+  for (const auto& c : cases) {
+    fs::remove(lockFile());
+    c.plant(lockFile(), directory());
+    const struct stat planted = statusOf(lockFile());
+    const std::string told = "the board's lock file " + lockFile() + " " + c.problem +
+                             "; SFFAREA.DAT and its directory are locked instead, which any "
+                             "reader can hold";
+    {
+      Fd fd(openArea());
+      BoardLock lock;
+      EXPECT_TRUE(take(lock, fd.get())) << c.what;
+      EXPECT_EQ(notices(), std::vector<std::string>{told}) << c.what;
+    }
+    Fd directoryHolder(::open(directory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_EQ(flock(directoryHolder.get(), LOCK_EX | LOCK_NB), 0);
+    Fd fd(openArea());
+    BoardLock lock;
+    EXPECT_FALSE(take(lock, fd.get())) << c.what;
+    EXPECT_EQ(notices(), (std::vector<std::string>{
+                             told, "the directory " + directory() +
+                                       " is locked by another process, which the system does "
+                                       "not name"}))
+        << c.what;
+    const struct stat after = statusOf(lockFile());
+    EXPECT_EQ(after.st_ino, planted.st_ino) << c.what;
+    EXPECT_EQ(after.st_mode, planted.st_mode) << c.what;
+    EXPECT_EQ(after.st_uid, planted.st_uid) << c.what;
+    EXPECT_EQ(after.st_size, planted.st_size) << c.what;
+  }
+}
+
+// Where no lock file can be had, an ordinary user's run says why and locks
+// the board as before: in a board directory it may not write, and on a
+// board of another user's, whose lock file only root or that user makes.
+TEST_F(BoardLockTest, WithoutALockFileTheBoardIsLockedAsBefore) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to switch to an ordinary user";
+  ASSERT_EQ(::chmod(scratch_.path().c_str(), 0755), 0);
+  const struct {
+    const char* what;
+    uid_t areaOwner;
+    mode_t directoryMode;
+    std::string problem;
+  } cases[] = {
+      {"a read-only board directory", kOrdinaryUser, 0555, "cannot be made: Permission denied"},
+      {"another user's board", kThirdUser, 0777,
+       "is not there, and only root or SFFAREA.DAT's owner makes it"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(::chown(area().c_str(), c.areaOwner, c.areaOwner), 0);
+    ASSERT_EQ(::chown(directory().c_str(), c.areaOwner, c.areaOwner), 0);
+    ASSERT_EQ(::chmod(directory().c_str(), c.directoryMode), 0);
+    const std::string told = "the board's lock file " + lockFile() + " " + c.problem +
+                             "; SFFAREA.DAT and its directory are locked instead, which any "
+                             "reader can hold";
+    const int status = support::runAs(kOrdinaryUser, kOrdinaryGroup, [&] {
+      Fd held(openArea());
+      BoardLock lock;
+      if (!take(lock, held.get()) || notices() != std::vector<std::string>{told}) return 1;
+      Fd second(openArea());
+      BoardLock other;
+      return take(other, second.get()) ? 2 : 0;  // the directory's flock is taken
+    });
+    EXPECT_EQ(status, 0) << c.what;
+    EXPECT_FALSE(fs::exists(lockFile())) << c.what;
+  }
+}
+
 TEST_F(BoardLockTest, ADirectoryThatCannotBeOpenedIsAFailure) {
   Fd run(openArea());
   BoardLock lock;
@@ -147,7 +315,7 @@ TEST_F(BoardLockTest, ADirectoryThatCannotBeOpenedIsAFailure) {
   EXPECT_TRUE(failsWith(
       FailureKind::kIo,
       "C:\\SF\\SFFAREA.DAT (" + missing + "): open directory: No such file or directory", [&] {
-        lock.tryTake(run.get(), FileNames{"C:\\SF\\SFFAREA.DAT", missing, ""});
+        lock.tryTake(run.get(), FileNames{"C:\\SF\\SFFAREA.DAT", missing, ""}, nullptr);
       }));
 }
 

@@ -48,8 +48,10 @@ class PendingFd {
 template <class Base>
 class PosixFileOf : public Base {
  public:
-  PosixFileOf(int fd, FileNames names, bool created)
-      : fd_(fd), names_(std::move(names)), created_(created) {}
+  /// `notices` (when given) hears what taking the board's lock through the
+  /// file could not do as asked, and who holds it when it is taken.
+  PosixFileOf(int fd, FileNames names, bool created, HostNotices* notices = nullptr)
+      : fd_(fd), names_(std::move(names)), created_(created), lockNotices_(notices) {}
   PosixFileOf(const PosixFileOf&) = delete;
   PosixFileOf& operator=(const PosixFileOf&) = delete;
   ~PosixFileOf() override {
@@ -107,7 +109,7 @@ class PosixFileOf : public Base {
     return stampOf(info);
   }
 
-  bool tryLock() override { return board_.tryTake(openFd(), names_); }
+  bool tryLock() override { return board_.tryTake(openFd(), names_, lockNotices_); }
 
  protected:
   int openFd() const {
@@ -118,6 +120,7 @@ class PosixFileOf : public Base {
   int fd_;
   FileNames names_;
   bool created_;
+  HostNotices* lockNotices_;
   BoardLock board_;  // held from tryLock until the file is closed
 };
 

@@ -68,12 +68,12 @@ std::unique_ptr<HostFile> createPosixScratchFile() {
   return std::make_unique<PosixFile>(fd, names, false);
 }
 
-std::unique_ptr<HostFile> openPosixFileForReading(const FileNames& names) {
+std::unique_ptr<HostFile> openPosixFileForReading(const FileNames& names, HostNotices* notices) {
   const std::string path = resolveTrustedLinks(names, LastLink::kFollow);
   PendingFd fd(openRetryingEintr(path, kReadFlags));
   if (fd.get() < 0) raiseErrno(names, "open", errno);
   checkRegularAndBlock(fd, names, kReadFlags);
-  return std::make_unique<PosixFile>(fd.release(), names, false);
+  return std::make_unique<PosixFile>(fd.release(), names, false, notices);
 }
 
 std::unique_ptr<HostFile> createPosixFileForWriting(const FileNames& names) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/host_file.h"
+#include "platform/common/host_notices.h"
 #include "platform/posix/file_names.h"
 
 namespace kelvato {
@@ -10,8 +11,10 @@ namespace kelvato {
 /// Opens the regular file for reading. Symbolic links on the way are
 /// followed only by the link rule (platform/posix/link_rule.h). Raises
 /// Failure (kIo) when it is missing, is not a regular file or cannot be
-/// opened.
-std::unique_ptr<HostFile> openPosixFileForReading(const FileNames& names);
+/// opened. What taking the board's lock through it has to tell goes to
+/// `notices`, when given.
+std::unique_ptr<HostFile> openPosixFileForReading(const FileNames& names,
+                                                  HostNotices* notices = nullptr);
 
 /// Opens the file for writing in place, created (mode 0666 less the umask)
 /// when missing and emptied when present. A target that exists but is not

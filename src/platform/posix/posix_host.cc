@@ -17,6 +17,7 @@
 #include "platform/common/configured_drives.h"
 #include "platform/common/dos_path.h"
 #include "platform/common/held_reasons.h"
+#include "platform/common/nuls_shown.h"
 #include "platform/common/plain_terminal.h"
 #include "platform/common/terminal_choice.h"
 #include "platform/posix/descriptor_io.h"
@@ -106,7 +107,7 @@ class PosixHost : public Host {
   }
 
   std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override {
-    return openPosixFileForReading(names(dosPath));
+    return openPosixFileForReading(names(dosPath), &notices_);
   }
 
   std::unique_ptr<HostFile> createForWriting(std::string_view dosPath) override {
@@ -155,11 +156,14 @@ class PosixHost : public Host {
   StopRequest pendingStop() override { return pendingStopRequest(); }
   bool outputIsTerminal() override { return outputIsTerminal_; }
 
+  // A reason line carries the board's names and paths, and the board's
+  // bytes must never act on the terminal the line lands on.
   void reportProblem(std::string_view line) override {
+    const std::string shown = withControlsShown(line);
     if (held_) {
-      held_->hold(line);
+      held_->hold(shown);
     } else {
-      writeError(line);
+      writeError(shown);
     }
   }
 

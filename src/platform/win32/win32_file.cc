@@ -12,10 +12,6 @@ constexpr std::string_view kIsADirectory = "Is a directory";
 constexpr std::string_view kNotRegular = "Not a regular file";
 // Whole calls stay far below what one DWORD can count.
 constexpr std::size_t kLargestCall = std::size_t{1} << 30;
-// The board's lock lies far beyond the end of any SFFAREA.DAT, so the
-// bytes that readers want are never locked.
-constexpr DWORD kLockOffsetHigh = DWORD{1} << 30;  // offset 2^62
-constexpr DWORD kLockLength = 1;
 
 DWORD callSize(std::size_t size) { return static_cast<DWORD>(std::min(size, kLargestCall)); }
 
@@ -71,8 +67,8 @@ class FilePointerKeeper {
 }  // namespace
 
 template <class Base>
-Win32FileOf<Base>::Win32FileOf(UniqueHandle handle, FileNames names)
-    : handle_(std::move(handle)), names_(std::move(names)) {}
+Win32FileOf<Base>::Win32FileOf(UniqueHandle handle, FileNames names, HostNotices* notices)
+    : handle_(std::move(handle)), names_(std::move(names)), lockNotices_(notices) {}
 
 template <class Base>
 std::size_t Win32FileOf<Base>::read(char* buffer, std::size_t size) {
@@ -129,6 +125,7 @@ void Win32FileOf<Base>::syncEntry() {
 
 template <class Base>
 void Win32FileOf<Base>::close() {
+  board_.release();
   if (!handle_.close()) raiseFileError(names_, "close", GetLastError());
 }
 
@@ -141,15 +138,7 @@ FileStamp Win32FileOf<Base>::stamp() {
 
 template <class Base>
 bool Win32FileOf<Base>::tryLock() {
-  OVERLAPPED position{};
-  position.OffsetHigh = kLockOffsetHigh;
-  if (LockFileEx(openHandle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, kLockLength,
-                 0, &position)) {
-    return true;
-  }
-  const DWORD error = GetLastError();
-  if (error == ERROR_LOCK_VIOLATION) return false;
-  raiseFileError(names_, "lock", error);
+  return board_.tryTake(openHandle(), names_, lockNotices_);
 }
 
 template <class Base>
@@ -161,13 +150,13 @@ HANDLE Win32FileOf<Base>::openHandle() const {
 template class Win32FileOf<HostFile>;
 template class Win32FileOf<ReplacementFile>;
 
-std::unique_ptr<HostFile> openWin32FileForReading(const FileNames& names) {
+std::unique_ptr<HostFile> openWin32FileForReading(const FileNames& names, HostNotices* notices) {
   const std::wstring& path = pathToOpen(names);
   UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.valid()) raiseOpenError(names, path, GetLastError());
   requireRegularFile(file.get(), names);
-  return std::make_unique<Win32File>(std::move(file), names);
+  return std::make_unique<Win32File>(std::move(file), names, notices);
 }
 
 std::unique_ptr<HostFile> createWin32FileForWriting(const FileNames& names) {

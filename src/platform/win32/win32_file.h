@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "host/host_file.h"
+#include "platform/common/host_notices.h"
+#include "platform/win32/board_lock.h"
 #include "platform/win32/file_names.h"
 #include "platform/win32/unique_handle.h"
 
@@ -10,8 +12,10 @@ namespace kelvato {
 
 /// Opens the regular file for reading, sharing it with every other
 /// opener. Raises Failure (kIo) when it is missing, a directory, a device
-/// or cannot be opened.
-std::unique_ptr<HostFile> openWin32FileForReading(const FileNames& names);
+/// or cannot be opened. What taking the board's lock through it has to
+/// tell goes to `notices`, when given.
+std::unique_ptr<HostFile> openWin32FileForReading(const FileNames& names,
+                                                  HostNotices* notices = nullptr);
 
 /// Opens the file for writing in place, created when missing and emptied
 /// when present. A directory or a device is refused before it is touched.
@@ -26,7 +30,9 @@ std::unique_ptr<HostFile> createWin32ScratchFile();
 template <class Base>
 class Win32FileOf : public Base {
  public:
-  Win32FileOf(UniqueHandle handle, FileNames names);
+  /// `notices` (when given) hears what taking the board's lock through the
+  /// file could not do as asked, and that another holds it.
+  Win32FileOf(UniqueHandle handle, FileNames names, HostNotices* notices = nullptr);
   Win32FileOf(const Win32FileOf&) = delete;
   Win32FileOf& operator=(const Win32FileOf&) = delete;
 
@@ -45,6 +51,8 @@ class Win32FileOf : public Base {
 
   UniqueHandle handle_;
   FileNames names_;
+  HostNotices* lockNotices_;
+  BoardLock board_;  // held from tryLock until the file is closed
 };
 
 using Win32File = Win32FileOf<HostFile>;

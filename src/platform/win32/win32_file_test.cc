@@ -12,6 +12,7 @@
 #include "platform/win32/file_information.h"
 #include "platform/win32/scratch_folder.h"
 #include "platform/win32/system_reason.h"
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_replacement.h"
 
@@ -190,6 +191,29 @@ TEST_F(Win32FileTest, OneLockHolderAtATimeReadersNeverKeptOut) {
   EXPECT_EQ(second->readAt(0, buffer, sizeof buffer), sizeof buffer);
   first->close();
   EXPECT_TRUE(second->tryLock()) << "closing gives the lock up";
+}
+
+// The board is locked on its lock file: a reader that holds the byte of
+// SFFAREA.DAT that runs once locked, as any reader could, keeps no run out.
+TEST_F(Win32FileTest, TheBoardIsLockedOnItsLockFileNotOnTheAreaFile) {
+  scratch_.writeFile(L"SFFAREA.DAT", "records");
+  UniqueHandle reader(CreateFileW((scratch_ / L"SFFAREA.DAT").c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(reader.valid());
+  OVERLAPPED farBeyond{};
+  farBeyond.OffsetHigh = DWORD{1} << 30;
+  ASSERT_TRUE(LockFileEx(reader.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                         &farBeyond));
+  HostNotices notices;
+  auto run = openWin32FileForReading(names("SFFAREA.DAT", L"SFFAREA.DAT"), &notices);
+  EXPECT_TRUE(run->tryLock());
+  EXPECT_EQ(notices.next(), "");
+  EXPECT_EQ(scratch_.readFile(L".kelvato.lock"), "");
+  auto second = openWin32FileForReading(names("SFFAREA.DAT", L"SFFAREA.DAT"), &notices);
+  EXPECT_FALSE(second->tryLock());
+  EXPECT_EQ(notices.next(), "the board's lock file " + cp437FromWide(scratch_ / L".kelvato.lock") +
+                                " is held by another process, which the system does not name");
 }
 
 /// Sets TMP, the first place GetTempPathW looks, for as long as it lives.

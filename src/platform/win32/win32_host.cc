@@ -7,6 +7,7 @@
 #include "platform/common/configured_drives.h"
 #include "platform/common/held_reasons.h"
 #include "platform/common/host_notices.h"
+#include "platform/common/nuls_shown.h"
 #include "platform/common/plain_terminal.h"
 #include "platform/common/platform_host.h"
 #include "platform/common/terminal_choice.h"
@@ -90,7 +91,7 @@ class Win32Host : public Host {
   }
 
   std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override {
-    return openWin32FileForReading(names(dosPath));
+    return openWin32FileForReading(names(dosPath), &notices_);
   }
 
   std::unique_ptr<HostFile> createForWriting(std::string_view dosPath) override {
@@ -145,11 +146,14 @@ class Win32Host : public Host {
   StopRequest pendingStop() override { return processStopNotes().pending(); }
   bool outputIsTerminal() override { return outputIsTerminal_; }
 
+  // A reason line carries the board's names and paths, and the board's
+  // bytes must never act on the console the line lands on.
   void reportProblem(std::string_view line) override {
+    const std::string shown = withControlsShown(line);
     if (held_) {
-      held_->hold(line);
+      held_->hold(shown);
     } else {
-      writeErrorLine(GetStdHandle(STD_ERROR_HANDLE), line);
+      writeErrorLine(GetStdHandle(STD_ERROR_HANDLE), shown);
     }
   }
 
