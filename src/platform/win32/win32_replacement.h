@@ -40,8 +40,4 @@ std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
                                                         const Win32Namer& namer,
                                                         HostNotices& notices);
 
-/// See Host::finishInterruptedRewrite; also puts a ready list in place
-/// where a stopped ReplaceFileW took the old one away.
-bool finishWin32InterruptedRewrite(const FileNames& names);
-
 }  // namespace kelvato
