@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/ready_mark.h"
 #include "test_support/board_text.h"
 
 extern char** environ;
@@ -242,6 +244,42 @@ std::vector<std::string> rewrittenBetween(const std::map<std::string, Identity>&
   return rewritten;
 }
 
+/// The volume serial wine gives the files of drive Z: (the root): the
+/// number in the root's .windows-serial, else the drive's letter in the
+/// top byte.
+std::uint64_t wineVolumeOfDriveZ() {
+  const std::string written = slurp("/.windows-serial");
+  std::uint64_t serial = 0;
+  if (std::from_chars(written.data(), written.data() + written.size(), serial, 16).ec ==
+      std::errc()) {
+    return serial;
+  }
+  return std::uint64_t{'Z'} << 24;
+}
+
+/// What a run stopped while it wrote `list` in place leaves: the list cut
+/// to the first `kept` bytes of `newList`, and the ready mark `mark` of
+/// `newList` beside it, bound to the list as the platform of the next run
+/// names files (Linux by device and inode, wine by its volume serial and
+/// the inode).
+void plantStoppedRewrite(const fs::path& list, const std::string& mark, const std::string& newList,
+                         std::size_t kept, bool forWindows) {
+  std::ofstream(list, std::ios::binary | std::ios::trunc) << newList.substr(0, kept);
+  struct stat info {};
+  if (stat(list.c_str(), &info) != 0) throw std::runtime_error("no list to plant a mark for");
+  FileStamp bound{.volume = forWindows ? wineVolumeOfDriveZ() : info.st_dev, .file = info.st_ino};
+  std::ofstream(list.parent_path() / mark, std::ios::binary)
+      << newList + readyMarkTrailer({bound, newList.size()});
+}
+
+/// The files of `files` but those under the names a set-aside new list
+/// gets, which differ by process and call.
+std::map<std::string, std::string> withoutUnfinished(std::map<std::string, std::string> files) {
+  std::erase_if(files,
+                [](const auto& file) { return contains(file.first, ".kelvato-unfinished-"); });
+  return files;
+}
+
 /// A demo board in a directory of its own: `board` holds SF\ and FILES\,
 /// the program runs with the board's root as its current directory.
 class DemoBoard {
@@ -274,16 +312,17 @@ class DemoBoard {
 
   /// Starts `program` (the Linux kelvato2, or a Windows .exe under wine)
   /// over the board, with `arguments`: the title `My board` unless told.
+  /// A `wrapper` command runs it (strace and its arguments).
   std::unique_ptr<Started> start(const std::string& program,
                                  std::map<std::string, std::string> env = {},
-                                 const std::vector<std::string>& arguments = {"My",
-                                                                              "board"}) const {
-    std::vector<std::string> command;
+                                 const std::vector<std::string>& arguments = {"My", "board"},
+                                 const std::vector<std::string>& wrapper = {}) const {
+    std::vector<std::string> command = wrapper;
     if (fs::path(program).extension() == ".exe") {
-      command = {kWineRun, program};
+      command.insert(command.end(), {kWineRun, program});
       env.emplace("KELVATO_DRIVE_C", windowsPath(board_));
     } else {
-      command = {program};
+      command.push_back(program);
       env.emplace("KELVATO_DRIVE_C", board_.string());
     }
     command.insert(command.end(), arguments.begin(), arguments.end());
@@ -680,7 +719,8 @@ TEST_P(WindowsProgramTest, AWordMeantAsAnOptionTouchesNothing) {
 }
 
 // What a stopped run left: a rewrite stopped once its new list was marked
-// ready and the list emptied (cut short), and temporaries. The run
+// ready, bound to its list, and the list emptied (cut short), and
+// temporaries. The run
 // finishes that rewrite before it counts the list, and says so; it removes
 // the temporary of the runner's whose run is gone, and nothing else: not a
 // file at the old fixed name, not another user's temporary (wine shows a
@@ -697,9 +737,8 @@ TEST_P(WindowsProgramTest, WhatAStoppedRunLeftIsFinishedAndOnlyItsOwnIsRemoved) 
   const DemoBoard linuxBoard(kSmallBoard);
   const DemoBoard windowsBoard(kSmallBoard);
   for (const DemoBoard* board : {&linuxBoard, &windowsBoard}) {
-    const fs::path stopped = board->root() / "FILES" / "AREA002";
-    std::ofstream(stopped / "SFFILES.BBS", std::ios::binary) << rewritten.substr(0, 100);
-    std::ofstream(stopped / mark, std::ios::binary) << rewritten;
+    plantStoppedRewrite(board->root() / "FILES" / "AREA002" / "SFFILES.BBS", mark, rewritten, 100,
+                        board == &windowsBoard);
     const fs::path area = board->root() / "FILES" / "AREA001";
     std::ofstream(area / "SFFILES.$$$") << "someone's";
     std::ofstream(area / ours) << "left by a run that is gone";
@@ -724,6 +763,116 @@ TEST_P(WindowsProgramTest, WhatAStoppedRunLeftIsFinishedAndOnlyItsOwnIsRemoved) 
     EXPECT_EQ(slurp(area / anotherUsers), "another user's");
   }
   EXPECT_FALSE(fs::exists(windowsBoard.root() / "FILES" / "AREA002" / mark));
+}
+
+// A board that logged an upload after a run was stopped while it wrote the
+// list in place: the list is no longer as that run left it, so it stays as
+// the board wrote it, upload and all; the new list that run had made is
+// kept beside it under a name the sysop sees, without its binding, and
+// standard error names it. As Linux's kelvato2 does.
+TEST_P(WindowsProgramTest, AListWrittenSinceARunWasStoppedKeepsItsLines) {
+  const DemoBoard reference(kSmallBoard);
+  ASSERT_EQ(reference.run(kLinuxProgram).status, 0);
+  const std::string rewritten = slurp(reference.root() / "FILES" / "AREA002" / "SFFILES.BBS");
+  const std::string mark = ".SFFILES.BBS.kelvato-ready-999996-0123abcd";
+  const std::string upload = "UPLOAD.ZIP     1234 01-02-27 Logged after the stop\r\n";
+  const DemoBoard linuxBoard(kSmallBoard);
+  const DemoBoard windowsBoard(kSmallBoard);
+  for (const DemoBoard* board : {&linuxBoard, &windowsBoard}) {
+    const fs::path list = board->root() / "FILES" / "AREA002" / "SFFILES.BBS";
+    plantStoppedRewrite(list, mark, rewritten, 100, board == &windowsBoard);
+    std::ofstream(list, std::ios::binary | std::ios::app) << upload;
+  }
+  const auto [fromLinux, fromWindows] = runBoth(linuxBoard, windowsBoard);
+  ASSERT_EQ(fromLinux.status, 0) << fromLinux.errors;
+  EXPECT_EQ(fromWindows.status, 0) << fromWindows.errors;
+  EXPECT_EQ(fromWindows.output, fromLinux.output);
+  const fs::path area = windowsBoard.root() / "FILES" / "AREA002";
+  EXPECT_EQ(slurp(area / "SFFILES.BBS"), rewritten.substr(0, 100) + upload);
+  EXPECT_FALSE(fs::exists(area / mark));
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(area)) {
+    if (contains(entry.path().filename().string(), "SFFILES.BBS.kelvato-unfinished-")) {
+      kept.push_back(entry.path());
+    }
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(slurp(kept[0]), rewritten);
+  EXPECT_TRUE(contains(
+      fromWindows.errors,
+      "so left as it now is; the new list that run had made is kept as " + windowsPath(kept[0])))
+      << fromWindows.errors;
+  EXPECT_EQ(
+      differences(withoutUnfinished(linuxBoard.files()), withoutUnfinished(windowsBoard.files())),
+      "");
+}
+
+// A write in place that fails once the list was emptied (strace makes the
+// first write into the list fail with a full disk, and holds it there for
+// seconds): the list gets the backup's bytes back, and the run ends with
+// status 3 and no mark left. Where the backup was written meanwhile (a
+// sysop's tool, while the write was held), its bytes are no longer the
+// list's: the list is left short with the ready mark, and the next run
+// finishes the new list from it.
+TEST_P(WindowsProgramTest, AFailedWriteInPlaceIsUndoneOnlyFromTheBackupItWasMadeFrom) {
+  const WindowsProgram windows = program();
+  // The wine server and its helpers up first, outside strace.
+  ASSERT_EQ(DemoBoard().run(windows.file, windows.environment, {"/?"}).status, 0);
+  const DemoBoard reference(kSmallBoard);
+  ASSERT_EQ(reference.run(kLinuxProgram).status, 0);
+  const std::string rewritten = slurp(reference.root() / "FILES" / "AREA002" / "SFFILES.BBS");
+  for (bool backupWrittenMeanwhile : {false, true}) {
+    SCOPED_TRACE(backupWrittenMeanwhile ? "the backup written meanwhile" : "the backup as made");
+    const DemoBoard board(kSmallBoard);
+    const fs::path area = board.root() / "FILES" / "AREA002";
+    const fs::path list = area / "SFFILES.BBS";
+    const std::string old = slurp(list);
+    // Another name keeps the list from being replaced: it is written in place.
+    ASSERT_EQ(link(list.c_str(), (area / "OTHER.BBS").c_str()), 0);
+    const std::vector<std::string> strace = {
+        "/usr/bin/strace",
+        "-f",
+        "-qq",
+        "-o",
+        "/dev/null",
+        "-P",
+        list.string(),
+        "-e",
+        "trace=write,pwrite64,writev,pwritev",
+        "-e",
+        "inject=write,pwrite64,writev,pwritev:error=ENOSPC:delay_enter=3000000:when=1"};
+    std::unique_ptr<Started> failing =
+        board.start(windows.file, windows.environment, {"My", "board"}, strace);
+    if (backupWrittenMeanwhile) {
+      const Clock::time_point giveUp = Clock::now() + kPatience;
+      while (fs::file_size(list) != 0 && Clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ASSERT_EQ(fs::file_size(list), 0u) << "never emptied";
+      std::ofstream(area / "sffiles.bak", std::ios::binary | std::ios::app)
+          << "EXTRA.ZIP      99 01-02-27 Added to the backup\r\n";
+    }
+    const Result failed = DemoBoard::finished(*failing);
+    EXPECT_EQ(failed.status, 3) << failed.errors;
+    std::vector<std::string> marks;
+    for (const auto& entry : fs::directory_iterator(area)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(".SFFILES.BBS.kelvato-ready-")) marks.push_back(name);
+    }
+    if (!backupWrittenMeanwhile) {
+      EXPECT_EQ(slurp(list), old) << "the backup's bytes, back";
+      EXPECT_EQ(marks, std::vector<std::string>());
+    } else {
+      EXPECT_EQ(slurp(list), "") << "never the backup as it is now";
+      ASSERT_EQ(marks.size(), 1u);
+      const Result next = board.run(windows.file, windows.environment);
+      EXPECT_EQ(next.status, 0) << next.errors;
+      EXPECT_TRUE(contains(next.errors, "finished the rewrite an interrupted run had begun"))
+          << next.errors;
+      EXPECT_EQ(slurp(list), rewritten);
+    }
+    EXPECT_EQ(slurp(area / "OTHER.BBS"), slurp(list)) << "one file, both names";
+  }
 }
 
 // A second run while the first holds the board touches nothing and says so.
@@ -840,7 +989,7 @@ TEST_F(WindowsLoaderTest, ADllOfAnotherAbiIsRefusedNamingBothVersions) {
   const Result result = runKelvato1();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, "");
-  EXPECT_TRUE(contains(result.errors, "ABI version 1, this program needs 6 or later"))
+  EXPECT_TRUE(contains(result.errors, "ABI version 1, this program needs 7 or later"))
       << result.errors;
 }
 

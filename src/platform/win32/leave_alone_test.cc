@@ -282,6 +282,15 @@ TEST(LeaveAloneTest, WhatAReplacementWouldChangeOrRefuseSaysNo) {
                                      nullptr));
        },
        true, false},
+      // Left alone, the backup would be the list itself, emptied with it by
+      // a write in place that fails.
+      {"a backup that is a second name of the list",
+       [](const Area& area) {
+         ASSERT_TRUE(DeleteFileW((area / L"SFFILES.BAK").c_str()));
+         ASSERT_TRUE(CreateHardLinkW((area / L"SFFILES.BAK").c_str(),
+                                     (area / L"SFFILES.BBS").c_str(), nullptr));
+       },
+       true, false},
   };
   const ScratchFolder scratch;
   int made = 0;

@@ -48,7 +48,12 @@ std::uint64_t ticksOf(const FILETIME& time) {
 
 }  // namespace
 
+std::wstring unfinishedNameFor(std::wstring_view name) {
+  return unfinishedNameFor(name, GetCurrentProcessId());
+}
+
 void removeWhenRunners(const std::wstring& path) {
+  // Asking for removal is what a live run's hold refuses.
   const UniqueHandle file(CreateFileW(path.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
                                       kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr));

@@ -18,6 +18,7 @@
 #include "platform/win32/environment.h"
 #include "platform/win32/error_stream.h"
 #include "platform/win32/handle_sink.h"
+#include "platform/win32/interrupted_rewrite.h"
 #include "platform/win32/leave_alone.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_clock.h"
@@ -107,8 +108,7 @@ class Win32Host : public Host {
   }
 
   InterruptedRewrite finishInterruptedRewrite(std::string_view dosPath) override {
-    return finishWin32InterruptedRewrite(names(dosPath)) ? InterruptedRewrite::kFinished
-                                                         : InterruptedRewrite::kNone;
+    return finishWin32InterruptedRewrite(names(dosPath), notices_);
   }
 
   std::string nextNotice() override { return notices_.next(); }

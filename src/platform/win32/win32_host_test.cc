@@ -6,6 +6,7 @@
 #include "base/failure.h"
 #include "base/time_units.h"
 #include "platform/common/platform_host.h"
+#include "platform/common/ready_mark.h"
 #include "platform/win32/scratch_folder.h"
 #include "platform/win32/system_reason.h"
 #include "platform/win32/wide_text.h"
@@ -145,7 +146,8 @@ TEST(Win32HostTest, ReservedDeviceNamesAreNeverOpened) {
 }
 
 // A list with a second name goes in place; the host says so once, and
-// finishes what a stopped run left under the ready mark.
+// finishes what a stopped run left under the ready mark, or, where the
+// list was written since, says where it kept that run's new list.
 TEST(Win32HostTest, InPlaceRewritesAreToldAndFinished) {
   ScratchFolder scratch;
   scratch.writeFile(L"SFFILES.BBS", "old");
@@ -155,19 +157,32 @@ TEST(Win32HostTest, InPlaceRewritesAreToldAndFinished) {
   const ScopedVariable drive(L"KELVATO_DRIVE_Q", scratch.path());
   auto host = makePlatformHost("");
   EXPECT_EQ(host->nextNotice(), "");
-  EXPECT_FALSE(host->finishInterruptedRewrite("Q:\\SFFILES.BBS"));
+  EXPECT_EQ(host->finishInterruptedRewrite("Q:\\SFFILES.BBS"), InterruptedRewrite::kNone);
   auto out = host->createReplacement("Q:\\SFFILES.BBS", "Q:\\SFFILES.BBS", ReplaceTarget::kList);
   out->write("new", 3);
   EXPECT_EQ(out->commit(nullptr), ReplaceOutcome::kRefused);
-  EXPECT_EQ(out->commitInPlace(nullptr, "Q:\\SFFILES.BAK"), ReplaceOutcome::kReplaced);
-  EXPECT_EQ(host->nextNotice(), "the new list Q:\\SFFILES.BBS (" +
-                                    cp437FromWide(scratch / L"SFFILES.BBS") +
-                                    "): written in place: it has other hard links");
+  const FileStamp backup = host->openForReading("Q:\\SFFILES.BAK")->stamp();
+  EXPECT_EQ(out->commitInPlace(nullptr, "Q:\\SFFILES.BAK", &backup), ReplaceOutcome::kReplaced);
+  const std::string list = "Q:\\SFFILES.BBS (" + cp437FromWide(scratch / L"SFFILES.BBS") + ")";
+  EXPECT_EQ(host->nextNotice(),
+            "the new list " + list + ": written in place: it has other hard links");
   EXPECT_EQ(host->nextNotice(), "");
   EXPECT_EQ(scratch.readFile(L"OTHER.BBS"), "new");
-  scratch.writeFile(L".SFFILES.BBS.kelvato-ready-999999-0123abcd", "newer");
-  EXPECT_TRUE(host->finishInterruptedRewrite("Q:\\SFFILES.BBS"));
+  const std::wstring mark = L".SFFILES.BBS.kelvato-ready-999999-0123abcd";
+  const FileStamp now = host->openForReading("Q:\\SFFILES.BBS")->stamp();
+  scratch.writeFile(mark, "newer" + readyMarkTrailer({now, 5}));
+  EXPECT_EQ(host->finishInterruptedRewrite("Q:\\SFFILES.BBS"), InterruptedRewrite::kFinished);
   EXPECT_EQ(scratch.readFile(L"OTHER.BBS"), "newer");
+  EXPECT_EQ(host->nextNotice(), "");
+  scratch.writeFile(mark, "an older run's");  // no binding
+  EXPECT_EQ(host->finishInterruptedRewrite("Q:\\SFFILES.BBS"), InterruptedRewrite::kSetAside);
+  EXPECT_EQ(scratch.readFile(L"OTHER.BBS"), "newer");
+  const std::string notice = host->nextNotice();
+  EXPECT_EQ(notice.rfind(list + ": written since a run was killed while rewriting it", 0), 0u)
+      << notice;
+  EXPECT_NE(notice.find(cp437FromWide(scratch / L"SFFILES.BBS.kelvato-unfinished-")),
+            std::string::npos)
+      << notice;
 }
 
 TEST(Win32HostTest, ClocksReadSensibly) {

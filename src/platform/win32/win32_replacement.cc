@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "platform/common/ready_mark.h"
 #include "platform/common/temporary_names.h"
-#include "platform/win32/device_names.h"
 #include "platform/win32/file_information.h"
+#include "platform/win32/held_file.h"
 #include "platform/win32/leftover_temporaries.h"
 #include "platform/win32/replace_destination.h"
 #include "platform/win32/replacement_attributes.h"
-#include "platform/win32/runner_files.h"
 #include "platform/win32/system_reason.h"
 #include "platform/win32/win32_file.h"
 #include "platform/win32/write_over.h"
@@ -76,13 +76,17 @@ void removeOurs(const FileNames& names) {
 }
 
 /// A temporary beside the target that a commit puts in its place, or that
-/// an in-place commit marks ready and copies into it.
+/// an in-place commit marks ready and copies into it. It is held (see
+/// held_file.h, on `hold_`, a second handle of it) from its creation until
+/// it is gone or in place, but for the calls that open it themselves with
+/// nothing shared (ReplaceFileW, MoveFileExW).
 class Win32Replacement : public Win32FileOf<ReplacementFile> {
  public:
-  Win32Replacement(UniqueHandle handle, FileNames temporary, FileNames target,
+  Win32Replacement(UniqueHandle handle, UniqueHandle hold, FileNames temporary, FileNames target,
                    Destination destination, ReplaceTarget kind, const Win32Namer& namer,
                    HostNotices& notices)
       : Win32FileOf(std::move(handle), std::move(temporary)),
+        hold_(std::move(hold)),
         target_(std::move(target)),
         destination_(std::move(destination)),
         kind_(kind),
@@ -90,8 +94,9 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
         notices_(notices) {}
   ~Win32Replacement() override {
     handle_.reset();
-    if (!settled_) DeleteFileW(names_.host->c_str());
-    if (mark_) DeleteFileW(mark_->host->c_str());
+    // What this run made and did not put in place goes.
+    if (!settled_) removeQuietly(*names_.host);
+    if (settled_ && mark_) removeQuietly(*mark_->host);
   }
 
   ReplaceOutcome commit(const FileStamp* expected) override {
@@ -107,19 +112,20 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
       replaceBackup();
       return ReplaceOutcome::kReplaced;
     }
-    markReady();
+    markReady(expected);
     return replaceFromMark();
   }
 
   ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom,
                                const FileStamp* restoreStamp) override {
-    (void)restoreStamp;
     finishWriting();
-    if (!mark_) markReady();
-    if (expected != nullptr && changedSince(*expected)) {
-      removeMark();
-      return ReplaceOutcome::kTargetChanged;
+    if (!hold_.valid()) holdAgain(mark_ ? *mark_ : names_);
+    if (mark_) {
+      bind(expected, *mark_);  // again: the refused replacement had cut it off
+    } else {
+      markReady(expected);
     }
+    if (expected != nullptr && changedSince(*expected)) return dropMark();
     const FileNames list{.dos = target_.dos, .host = destination_.path, .role = target_.role};
     UniqueHandle opened;
     try {
@@ -128,12 +134,12 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
       removeMark();  // the list is untouched
       throw;
     }
-    try {
-      fillFrom(std::move(opened), list, *mark_);
-    } catch (const Failure&) {
-      restore(list, std::string(restoreFrom));
-      throw;
-    }
+    // Nobody can write it from here on; written between the look and the
+    // open, it is left as it is.
+    const std::optional<FileStamp> now = stampOf(opened.get());
+    if (!now || !(*now == binding_.list)) return dropMark();
+    writeIn(opened.get(), list, std::string(restoreFrom), restoreStamp);
+    if (!opened.close()) raiseFileError(list, "close", GetLastError());
     removeMark();
     if (destination_.refusal) {
       notices_.add(describe(target_) + ": written in place: " + *destination_.refusal);
@@ -163,10 +169,12 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
   /// A new file, or a folder or link at a backup's name: the temporary
   /// takes the name.
   ReplaceOutcome moveIn() {
+    hold_.reset();  // MoveFileExW opens it to rename it
     if (!MoveFileExW(names_.host->c_str(), destination_.path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       const DWORD error = GetLastError();
       if (kind_ == ReplaceTarget::kList && isRefusal(error)) {
+        holdAgain(names_);
         return refuse("the replacement was refused", error);
       }
       raiseFileError(target_, "replace", error);
@@ -176,6 +184,7 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
   }
 
   void replaceBackup() {
+    hold_.reset();  // ReplaceFileW opens it sharing nothing
     const wchar_t* from = names_.host->c_str();
     if (ReplaceFileW(withItsFolder(destination_.path).c_str(), from, nullptr, 0, nullptr,
                      nullptr)) {
@@ -193,6 +202,12 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
   }
 
   ReplaceOutcome replaceFromMark() {
+    // ReplaceFileW puts the whole file in, and opens it sharing nothing:
+    // the binding goes first, then the hold. A run stopped from here on
+    // leaves a mark without a binding, which the next run puts in place
+    // where the list is gone, and sets aside where the list stands whole.
+    cutTo(hold_.get(), *mark_, binding_.contentSize);
+    hold_.reset();
     const wchar_t* ready = mark_->host->c_str();
     if (ReplaceFileW(withItsFolder(destination_.path).c_str(), ready, nullptr, 0, nullptr,
                      nullptr)) {
@@ -212,56 +227,148 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
       mark_.reset();
       return ReplaceOutcome::kReplaced;
     }
-    if (isRefusal(error)) return refuse("the replacement was refused", error);
+    if (isRefusal(error)) {
+      holdAgain(*mark_);
+      return refuse("the replacement was refused", error);
+    }
     removeMark();
     raiseFileError(target_, "replace", error);
   }
 
-  /// Gives the complete, flushed new content a fresh ready mark's name,
+  /// Binds the complete, flushed new content to the list as counted
+  /// (`*expected`) or as it is now, and gives it a fresh ready mark's name,
   /// never one that stands, for good: whatever happens next, the list or
   /// the mark is whole.
-  void markReady() {
+  void markReady(const FileStamp* expected) {
+    binding_.contentSize = sizeOfOpenFile(hold_.get(), names_);
+    bind(expected, names_);
     for (int attempt = 0;; ++attempt) {
       FileNames mark{
           .dos = target_.dos,
           .host = siblingPath(destination_.path,
                               readyNameFor(baseName(destination_.path), GetCurrentProcessId())),
           .role = kReadyRole};
-      if (MoveFileExW(names_.host->c_str(), mark.host->c_str(), MOVEFILE_WRITE_THROUGH)) {
+      const DWORD error = renameOpenFile(hold_.get(), *mark.host);
+      if (error == 0) {
         settled_ = true;
         mark_ = std::move(mark);
         return;
       }
-      const DWORD error = GetLastError();
       if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || attempt == kNameTries) {
         raiseFileError(mark, "mark ready", error);
       }
     }
   }
 
-  void removeMark() {
-    if (!mark_) return;
-    const FileNames mark = *std::exchange(mark_, std::nullopt);
-    removeOurs(mark);
+  /// Writes the trailer that binds the held new content to the list, flushed.
+  void bind(const FileStamp* expected, const FileNames& held) {
+    if (expected != nullptr) {
+      binding_.list = *expected;
+    } else {
+      const std::optional<FileStamp> now = stampAt(destination_.path);
+      if (!now) raiseFileError(target_, "stat", GetLastError());
+      binding_.list = *now;
+    }
+    writeAtOffset(hold_.get(), held, binding_.contentSize, readyMarkTrailer(binding_));
+    if (!FlushFileBuffers(hold_.get())) raiseFileError(held, "sync", GetLastError());
   }
 
-  /// Puts the backup's bytes back over a list a failure left short; the
-  /// ready mark goes only when that worked, else the next run finishes.
-  void restore(const FileNames& list, const std::string& backupDos) noexcept {
+  /// Writes the mark's new content into the list open at `list`. A failure
+  /// before it could be read back whole puts the backup back, when that is
+  /// still what the new content was made from; the mark goes only then.
+  void writeIn(HANDLE list, const FileNames& listNames, const std::string& backupDos,
+               const FileStamp* restoreStamp) {
     try {
-      writeOver(list, namer_(backupDos));
-      removeMark();
-    } catch (...) {
-      mark_.reset();  // it stays whole; the failure that brought us here is reported
+      fillFrom(list, listNames, hold_.get(), *mark_, binding_.contentSize);
+    } catch (const Failure&) {
+      if (restore(list, listNames, backupDos, restoreStamp)) {
+        try {
+          removeMark();
+        } catch (...) {
+          // The list is whole; the mark is the next run's to judge.
+        }
+      } else {
+        // It stays whole, for the next run to finish; the failure that
+        // brought us here is reported.
+        hold_.reset();
+        mark_.reset();
+      }
+      throw;
     }
+  }
+
+  /// Puts the bytes of the backup back into the list open at `list`; false
+  /// when they would not be the list's former content (written since the
+  /// new content was made from it, or the list itself) or that failed too.
+  bool restore(HANDLE list, const FileNames& listNames, const std::string& backupDos,
+               const FileStamp* restoreStamp) noexcept {
+    try {
+      const FileNames backup = namer_(backupDos);
+      const UniqueHandle from(CreateFileW(pathToOpen(backup).c_str(), GENERIC_READ, kShareAll,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                                          nullptr));
+      if (!from.valid()) return false;
+      const std::optional<FileStamp> source = stampOf(from.get());
+      const std::optional<FileStamp> target = stampOf(list);
+      if (!source || !target ||
+          (source->volume == target->volume && source->file == target->file) ||
+          (restoreStamp != nullptr && !(*source == *restoreStamp))) {
+        return false;
+      }
+      fillFrom(list, listNames, from.get(), backup, kWholeFile);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  /// Removes the ready mark this run answers for.
+  void removeMark() {
+    if (!mark_) return;
+    removeHeld(*std::exchange(mark_, std::nullopt));
+  }
+
+  ReplaceOutcome dropMark() {
+    removeMark();
+    return ReplaceOutcome::kTargetChanged;
   }
 
   ReplaceOutcome drop(ReplaceOutcome outcome) {
     settled_ = true;
-    removeOurs(names_);
+    removeHeld(names_);
     return outcome;
   }
 
+  /// Removes `held`, which this run made, through the hold where it has
+  /// one; a failure names it.
+  void removeHeld(const FileNames& held) {
+    if (!hold_.valid()) {
+      removeOurs(held);
+      return;
+    }
+    const DWORD error = removeOpenFile(hold_.get());
+    hold_.reset();
+    if (error != 0) raiseFileError(held, "remove", error);
+  }
+
+  /// Holds again what this run let go of for a call that was refused.
+  void holdAgain(const FileNames& held) {
+    hold_ = openHeld(*held.host);
+    if (!hold_.valid()) raiseFileError(held, "open", GetLastError());
+  }
+
+  /// Removes the file at `path`, which this run made, through the hold
+  /// where it has one; quietly.
+  void removeQuietly(const std::wstring& path) {
+    if (hold_.valid()) {
+      removeOpenFile(hold_.get());
+      hold_.reset();
+    } else {
+      DeleteFileW(path.c_str());
+    }
+  }
+
+  UniqueHandle hold_;
   FileNames target_;
   Destination destination_;
   ReplaceTarget kind_;
@@ -269,25 +376,48 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
   HostNotices& notices_;
   bool settled_ = false;           // the temporary is gone or has another name
   std::optional<FileNames> mark_;  // the ready mark, while this run answers for it
+  ReadyMarkBinding binding_;       // what the mark's trailer says, once it has one
 };
 
-/// Creates a fresh temporary beside `destination`, never over a file
-/// someone else holds.
-std::pair<UniqueHandle, std::wstring> createTemporary(const FileNames& role,
-                                                      const std::wstring& destination,
-                                                      DWORD attributes) {
+/// A fresh temporary beside `destination`, never over a file someone else
+/// holds, open to be written, and held.
+struct Temporary {
+  UniqueHandle file;
+  UniqueHandle hold;
+  std::wstring path;
+};
+
+Temporary createTemporary(const FileNames& role, const std::wstring& destination,
+                          DWORD attributes) {
   for (int attempt = 0;; ++attempt) {
     std::wstring path =
         siblingPath(destination, temporaryNameFor(baseName(destination), GetCurrentProcessId()));
-    // Shared for reading only: nobody renames or removes it under the run.
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    UniqueHandle file(CreateFileW(path.c_str(), kHeldAccess, kHeldSharing, nullptr, CREATE_NEW,
                                   attributes, nullptr));
-    if (file.valid()) return {std::move(file), std::move(path)};
+    if (file.valid()) {
+      HANDLE hold = nullptr;
+      if (!DuplicateHandle(GetCurrentProcess(), file.get(), GetCurrentProcess(), &hold, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS)) {
+        const DWORD error = GetLastError();
+        removeOpenFile(file.get());
+        raiseFileError({.dos = role.dos, .host = path, .role = role.role}, "hold", error);
+      }
+      return {std::move(file), UniqueHandle(hold), std::move(path)};
+    }
     const DWORD error = GetLastError();
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == kNameTries) {
       raiseFileError({.dos = role.dos, .host = path, .role = role.role}, "create", error);
     }
   }
+}
+
+/// Whether the files at `a` and `b` are one file under two names.
+bool sameFileAt(const std::wstring& a, const std::wstring& b) {
+  const std::optional<BY_HANDLE_FILE_INFORMATION> first = informationAt(a);
+  const std::optional<BY_HANDLE_FILE_INFORMATION> second = informationAt(b);
+  return first && second && first->dwVolumeSerialNumber == second->dwVolumeSerialNumber &&
+         first->nFileIndexHigh == second->nFileIndexHigh &&
+         first->nFileIndexLow == second->nFileIndexLow;
 }
 
 }  // namespace
@@ -306,50 +436,18 @@ std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
   if (destination.standing == Standing::kFile) {
     if (const DWORD error = writeRefusal(destination.path)) raiseFileError(role, "write", error);
   }
+  if (target == ReplaceTarget::kBackup && destination.standing == Standing::kFile &&
+      attributesFrom.host && sameFileAt(destination.path, *attributesFrom.host)) {
+    notices.add(describe(names) +
+                ": it was a second name of the list itself; the backup is a file of its own now");
+  }
   removeLeftoverTemporaries(destination.path);
-  auto [file, temporary] =
+  Temporary temporary =
       createTemporary(role, destination.path, attributesForReplacement(attributesFrom));
   return std::make_unique<Win32Replacement>(
-      std::move(file), FileNames{.dos = names.dos, .host = temporary, .role = role.role}, role,
+      std::move(temporary.file), std::move(temporary.hold),
+      FileNames{.dos = names.dos, .host = temporary.path, .role = role.role}, role,
       std::move(destination), target, namer, notices);
-}
-
-bool finishWin32InterruptedRewrite(const FileNames& names) {
-  // A path that names no file, or a link that leads nowhere: the list's
-  // own open says why.
-  if (!names.host || namesDevice(*names.host)) return false;
-  Destination destination;
-  try {
-    destination = listDestination(names, *names.host);
-  } catch (const Failure&) {
-    return false;
-  }
-  // A list that comes out the same is never replaced, so what a run
-  // stopped while writing it left is removed here.
-  const std::vector<std::wstring> marks = removeLeftoverTemporaries(destination.path);
-  if (marks.empty() || destination.standing == Standing::kOther) return false;
-  const FileNames mark{.dos = names.dos, .host = marks.front(), .role = kReadyRole};
-  // Older marks go before the newest, so none outlives it to be taken for
-  // the list's content later.
-  const auto removeOlder = [&] {
-    for (std::size_t i = 1; i < marks.size(); ++i) removeWhenRunners(marks[i]);
-  };
-  if (destination.standing == Standing::kFile) {
-    writeOver({names.dos, destination.path}, mark);
-    removeOlder();
-    removeOurs(mark);
-    return true;
-  }
-  // A replacement stopped between taking the old list away and putting
-  // the new one in: the new one takes the list's name, as the mark spells it.
-  const std::optional<std::wstring> listName = nameOfReadyMark(baseName(*mark.host));
-  if (!listName) return false;
-  removeOlder();
-  if (!MoveFileExW(mark.host->c_str(), siblingPath(destination.path, *listName).c_str(),
-                   MOVEFILE_WRITE_THROUGH)) {
-    raiseFileError(mark, "put in place", GetLastError());
-  }
-  return true;
 }
 
 }  // namespace kelvato

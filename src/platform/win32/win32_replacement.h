@@ -30,18 +30,20 @@ using Win32Namer = std::function<FileNames(std::string_view dosPath)>;
 /// and a new file's with MoveFileExW. A list goes through its ready mark
 /// on the way, so a run stopped inside ReplaceFileW (which takes the old
 /// file away before the new one has its name) leaves the whole new list to
-/// the next run. A list another program has open for writing counts as
-/// changed; one with other hard links, or one Windows will not replace
-/// (open without sharing its removal), is refused and goes in place. What
-/// the host went on without goes to `notices`.
+/// the next run (see finishWin32InterruptedRewrite). The temporary and the
+/// mark are held (held_file.h) until they are gone or in place, but
+/// through the ReplaceFileW or MoveFileExW that opens them itself. A list
+/// another program has open for writing counts as changed; one with other
+/// hard links, or one Windows will not replace (open without sharing its
+/// removal), is refused and goes in place: through its mark, bound to the
+/// list, and read back; after a failure the backup is put back only while
+/// it is still what the new content was made from and not the list itself.
+/// A backup that is a second name of the list gets a file of its own, and
+/// a notice says so. What the host went on without goes to `notices`.
 std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
                                                         const FileNames& attributesFrom,
                                                         ReplaceTarget target,
                                                         const Win32Namer& namer,
                                                         HostNotices& notices);
-
-/// See Host::finishInterruptedRewrite; also puts a ready list in place
-/// where a stopped ReplaceFileW took the old one away.
-bool finishWin32InterruptedRewrite(const FileNames& names);
 
 }  // namespace kelvato

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "platform/common/ready_mark.h"
 #include "platform/common/temporary_names.h"
 #include "platform/win32/file_information.h"
+#include "platform/win32/held_file.h"
+#include "platform/win32/interrupted_rewrite.h"
 #include "platform/win32/replace_destination.h"
 #include "platform/win32/scratch_folder.h"
 #include "platform/win32/system_reason.h"
@@ -85,10 +88,29 @@ class Win32ReplacementTest : public ::testing::Test {
     out->write(content.data(), content.size());
     const ReplaceOutcome outcome = out->commit(expected);
     if (outcome != ReplaceOutcome::kRefused) return outcome;
-    return out->commitInPlace(expected, "BACKUP");
+    return out->commitInPlace(expected, "BACKUP", nullptr);
   }
   FileStamp stampOf(const std::string& dos) const {
     return openWin32FileForReading(names(dos))->stamp();
+  }
+  /// Plants a stopped run's ready mark of `content`, bound to the list
+  /// SFFILES.BBS as it is now (any stamp where there is none).
+  void plantMark(const std::wstring& name, const std::string& content) const {
+    const std::optional<FileStamp> list = stampAt(scratch_ / L"SFFILES.BBS");
+    scratch_.writeFile(name,
+                       content + readyMarkTrailer({list.value_or(FileStamp{}), content.size()}));
+  }
+  InterruptedRewrite finish(const std::string& list) {
+    return finishWin32InterruptedRewrite(names(list), notices_);
+  }
+  /// The set-aside new lists in the folder.
+  std::vector<std::wstring> unfinished() const {
+    std::vector<std::wstring> found;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.path())) {
+      const std::wstring name = entry.path().filename().wstring();
+      if (name.rfind(L"SFFILES.BBS.kelvato-unfinished-", 0) == 0) found.push_back(name);
+    }
+    return found;
   }
   DWORD attributesOf(const std::string& dos) const {
     return GetFileAttributesW(names(dos).host->c_str());
@@ -286,7 +308,9 @@ TEST_F(Win32ReplacementTest, AListHeldOpenForWritingIsLeftAsItIs) {
         ReplaceOutcome outcome = out->commit(&stamp);
         EXPECT_EQ(outcome, linked ? ReplaceOutcome::kRefused : ReplaceOutcome::kTargetChanged)
             << holder.what;
-        if (outcome == ReplaceOutcome::kRefused) outcome = out->commitInPlace(&stamp, "BACKUP");
+        if (outcome == ReplaceOutcome::kRefused) {
+          outcome = out->commitInPlace(&stamp, "BACKUP", nullptr);
+        }
         EXPECT_EQ(outcome, ReplaceOutcome::kTargetChanged) << holder.what << ", linked " << linked;
       }
       out.reset();
@@ -317,45 +341,166 @@ TEST_F(Win32ReplacementTest, AFileHeldOpenAgainstWritersStopsTheRunUntouched) {
   EXPECT_EQ(leftovers(), std::vector<std::string>());
 }
 
-// The in-place road marks its complete new content ready before the list
-// is touched, and so does the replacement's, since ReplaceFileW takes the
-// old list away before the new one has its name; a run that finds the
-// runner's mark finishes the rewrite first, whichever road was stopped:
-// from the newest mark when there are several, the others removed.
+// The in-place road marks its complete new content ready, bound to the
+// list it was made for, before the list is touched, and so does the
+// replacement's, since ReplaceFileW takes the old list away before the new
+// one has its name; a run that finds the runner's mark finishes the
+// rewrite first, whichever road was stopped: from the newest mark when
+// there are several, the others removed, and never with the binding.
 TEST_F(Win32ReplacementTest, AReadyMarkIsFinishedWhereverTheRunStopped) {
   const std::wstring mark = readyNameFor(L"SFFILES.BBS", 16);
   EXPECT_EQ(mark.rfind(L".SFFILES.BBS.kelvato-ready-16-", 0), 0u);
   const std::wstring older = L".SFFILES.BBS.kelvato-ready-999999-0123abcd";
   // Stopped while the list was written in place, after an older mark.
-  scratch_.writeFile(L"SFFILES.BBS", "cut sh");
-  scratch_.writeFile(older, "an older new list");
-  scratch_.writeFile(mark, "the whole new list");
+  scratch_.writeFile(L"SFFILES.BBS", "the wh");
+  plantMark(older, "an older new list");
+  plantMark(mark, "the whole new list");
   {
     const UniqueHandle aged(CreateFileW((scratch_ / older).c_str(), FILE_WRITE_ATTRIBUTES,
                                         kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
     const FILETIME longAgo{.dwLowDateTime = 0x256D4000, .dwHighDateTime = 0x01BF53EB};  // 2000
     ASSERT_TRUE(SetFileTime(aged.get(), nullptr, nullptr, &longAgo));
   }
-  EXPECT_TRUE(finishWin32InterruptedRewrite(names("sffiles.bbs")));
+  EXPECT_EQ(finish("sffiles.bbs"), InterruptedRewrite::kFinished);
   EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "the whole new list");
   EXPECT_EQ(leftovers(), std::vector<std::string>());
-  EXPECT_FALSE(finishWin32InterruptedRewrite(names("sffiles.bbs")));
-  // Stopped inside ReplaceFileW: no list, the mark whole.
-  ASSERT_TRUE(DeleteFileW(names("SFFILES.BBS").host->c_str()));
-  scratch_.writeFile(mark, "the newer list");
-  EXPECT_TRUE(finishWin32InterruptedRewrite(names("sffiles.bbs")));
-  EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "the newer list");
-  EXPECT_EQ(entryAt(scratch_ / L"sffiles.bbs")->name, L"SFFILES.BBS") << "the mark's spelling";
-  EXPECT_EQ(leftovers(), std::vector<std::string>());
+  EXPECT_EQ(finish("sffiles.bbs"), InterruptedRewrite::kNone);
+  // Stopped inside ReplaceFileW: no list, the mark whole, its binding cut
+  // off before ReplaceFileW took it (or not yet).
+  for (bool bound : {false, true}) {
+    ASSERT_TRUE(DeleteFileW(names("SFFILES.BBS").host->c_str()));
+    if (bound) {
+      plantMark(mark, "the newer list");
+    } else {
+      scratch_.writeFile(mark, "the newer list");
+    }
+    EXPECT_EQ(finish("sffiles.bbs"), InterruptedRewrite::kFinished) << bound;
+    EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "the newer list") << bound;
+    EXPECT_EQ(entryAt(scratch_ / L"sffiles.bbs")->name, L"SFFILES.BBS") << "the mark's spelling";
+    EXPECT_EQ(leftovers(), std::vector<std::string>());
+  }
   // A folder of the mark's pattern is nobody's mark, nor a file at the
   // fixed name marks once had.
   scratch_.makeFolder(mark);
   scratch_.writeFile(L".SFFILES.BBS.kelvato-ready", "planted");
-  EXPECT_FALSE(finishWin32InterruptedRewrite(names("sffiles.bbs")));
+  EXPECT_EQ(finish("sffiles.bbs"), InterruptedRewrite::kNone);
   EXPECT_TRUE(scratch_.exists(mark));
   EXPECT_EQ(scratch_.readFile(L".SFFILES.BBS.kelvato-ready"), "planted");
   EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "the newer list");
-  EXPECT_FALSE(finishWin32InterruptedRewrite({"NUL", std::nullopt}));
+  EXPECT_EQ(finishWin32InterruptedRewrite({"NUL", std::nullopt}, notices_),
+            InterruptedRewrite::kNone);
+  EXPECT_EQ(notices(), std::vector<std::string>());
+}
+
+// A mark is finished only over the list it was made for, as a stop could
+// have left it: untouched, emptied, or holding a beginning of the new
+// content. Anything else was written since (the board appended an upload
+// after the stop, another file took the list's name, the mark is an older
+// run's without a binding): the list stays as it is and the new content is
+// kept under a name the notice gives, for the sysop.
+TEST_F(Win32ReplacementTest, AMarkWhoseListWasWrittenSinceIsSetAsideAndTheListKept) {
+  const std::string content = "HEADER\r\nA.ZIP 1\r\nB.ZIP 2\r\n";
+  const std::wstring mark = L".SFFILES.BBS.kelvato-ready-999999-0123abcd";
+  const struct {
+    const char* what;
+    std::string listNow;  // what the list holds when the next run comes
+    bool bound;
+    bool otherFile;
+    InterruptedRewrite outcome;
+  } cases[] = {
+      {"untouched", "old list", true, false, InterruptedRewrite::kFinished},
+      {"emptied", "", true, false, InterruptedRewrite::kFinished},
+      {"written part of the way", "HEADER\r\nA.Z", true, false, InterruptedRewrite::kFinished},
+      {"emptied, then an upload appended", "C.ZIP 3\r\n", true, false,
+       InterruptedRewrite::kSetAside},
+      {"part written, then an upload", "HEADER\r\nC.ZIP 3\r\n", true, false,
+       InterruptedRewrite::kSetAside},
+      {"longer than the new list", content + "C.ZIP 3\r\n", true, false,
+       InterruptedRewrite::kSetAside},
+      {"another file at the list's name", "", true, true, InterruptedRewrite::kSetAside},
+      {"a mark without a binding", "", false, false, InterruptedRewrite::kSetAside},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::wstring& name : unfinished()) DeleteFileW((scratch_ / name).c_str());
+    scratch_.writeFile(L"SFFILES.BBS", "old list");
+    if (c.bound) {
+      plantMark(mark, content);
+    } else {
+      scratch_.writeFile(mark, content);
+    }
+    if (c.otherFile) {
+      scratch_.writeFile(L"OTHER", "");
+      ASSERT_TRUE(MoveFileExW((scratch_ / L"OTHER").c_str(), (scratch_ / L"SFFILES.BBS").c_str(),
+                              MOVEFILE_REPLACE_EXISTING));
+    }
+    if (c.listNow != "old list") scratch_.writeFile(L"SFFILES.BBS", c.listNow);
+    EXPECT_EQ(finish("SFFILES.BBS"), c.outcome);
+    const std::vector<std::string> notes = notices();
+    if (c.outcome == InterruptedRewrite::kFinished) {
+      EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), content);
+      EXPECT_EQ(leftovers(), std::vector<std::string>());
+      EXPECT_EQ(notes, std::vector<std::string>());
+      continue;
+    }
+    EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), c.listNow);
+    const std::vector<std::wstring> kept = unfinished();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(scratch_.readFile(kept[0]), content) << "the new list, without its binding";
+    EXPECT_EQ(leftovers(), std::vector<std::string>{cp437FromWide(kept[0])}) << "no mark is left";
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], about("SFFILES.BBS") +
+                            ": written since a run was killed while rewriting it, so left as it "
+                            "now is; the new list that run had made is kept as " +
+                            cp437FromWide(scratch_ / kept[0]));
+  }
+}
+
+// A mark that a live run holds is its run's: the list and the mark are
+// left alone, and so is a temporary it holds, whatever its process number
+// says; once let go, they are a stopped run's.
+TEST_F(Win32ReplacementTest, ALiveRunsMarkAndTemporariesAreLeftAlone) {
+  scratch_.writeFile(L"SFFILES.BBS", "");
+  const std::wstring mark = L".SFFILES.BBS.kelvato-ready-999999-0123abcd";
+  const std::wstring temporary = L".SFFILES.BBS.kelvato-999998-0123abcd";
+  plantMark(mark, "the whole new list");
+  scratch_.writeFile(temporary, "on its way");
+  {
+    const IdleProcess live;
+    for (const std::wstring& held : {mark, temporary}) {
+      UniqueHandle hold = openHeld(scratch_ / held);
+      ASSERT_TRUE(hold.valid());
+      live.take(std::move(hold));
+    }
+    EXPECT_EQ(finish("SFFILES.BBS"), InterruptedRewrite::kInProgress);
+    EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "");
+    EXPECT_TRUE(scratch_.exists(mark));
+    EXPECT_TRUE(scratch_.exists(temporary));
+    { auto out = start("SFFILES.BBS", "SFFILES.BBS", ReplaceTarget::kList); }
+    EXPECT_TRUE(scratch_.exists(temporary)) << "nor does a replacement's tidy take it";
+  }
+  EXPECT_EQ(finish("SFFILES.BBS"), InterruptedRewrite::kFinished);
+  EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "the whole new list");
+  EXPECT_EQ(leftovers(), std::vector<std::string>()) << "the gone run's temporary went too";
+}
+
+// A backup that is a second name of the list (a sysop's mklink /h) is
+// replaced by a file of its own: the list keeps its bytes whatever happens
+// to it later, and a notice says so.
+TEST_F(Win32ReplacementTest, ABackupThatIsTheListItselfBecomesAFileOfItsOwn) {
+  scratch_.writeFile(L"LIST.BBS", "the list");
+  ASSERT_TRUE(
+      CreateHardLinkW(names("LIST.BAK").host->c_str(), names("LIST.BBS").host->c_str(), nullptr));
+  EXPECT_EQ(replace("LIST.BAK", "the list", ReplaceTarget::kBackup, nullptr, "LIST.BBS"),
+            ReplaceOutcome::kReplaced);
+  const FileStamp list = stampOf("LIST.BBS");
+  EXPECT_NE(stampOf("LIST.BAK").file, list.file);
+  EXPECT_EQ(informationAt(*names("LIST.BBS").host)->nNumberOfLinks, 1u);
+  EXPECT_EQ(scratch_.readFile(L"LIST.BBS"), "the list");
+  EXPECT_EQ(notices(), std::vector<std::string>{
+                           describe({"LIST.BAK", scratch_ / L"LIST.BAK"}) +
+                           ": it was a second name of the list itself; the backup is a file of "
+                           "its own now"});
 }
 
 // A list that comes out the same is never replaced, so the run's first
@@ -364,7 +509,7 @@ TEST_F(Win32ReplacementTest, FinishingRemovesWhatAGoneRunLeftWithoutAMark) {
   scratch_.writeFile(L"SFFILES.BBS", "list");
   const std::wstring gone = L".SFFILES.BBS.kelvato-999999-0123abcd";
   scratch_.writeFile(gone, "left");
-  EXPECT_FALSE(finishWin32InterruptedRewrite(names("sffiles.bbs")));
+  EXPECT_EQ(finish("sffiles.bbs"), InterruptedRewrite::kNone);
   EXPECT_FALSE(scratch_.exists(gone));
   EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "list");
 }

@@ -1,14 +1,47 @@
 #include "platform/win32/write_over.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/file_information.h"
+#include "platform/win32/held_file.h"
 
 namespace kelvato {
 
 namespace {
-constexpr DWORD kCopyBuffer = 64 * 1024;
+
+constexpr std::size_t kCopyBuffer = 64 * 1024;
+
+/// A running check of the bytes that go by (FNV-1a), to read a file back
+/// against what was written into it.
+class ByteSum {
+ public:
+  void add(std::string_view bytes) {
+    for (unsigned char byte : bytes) value_ = (value_ ^ byte) * 0x100000001b3ULL;
+    size_ += bytes.size();
+  }
+  friend bool operator==(const ByteSum&, const ByteSum&) = default;
+
+ private:
+  std::uint64_t value_ = 0xcbf29ce484222325ULL;
+  std::uint64_t size_ = 0;
+};
+
+/// The sum of the whole of the file open at `file`.
+ByteSum sumOf(HANDLE file, const FileNames& names) {
+  ByteSum sum;
+  std::vector<char> buffer(kCopyBuffer);
+  for (std::uint64_t done = 0;;) {
+    const std::size_t got = readAtOffset(file, names, done, buffer.data(), buffer.size());
+    if (got == 0) return sum;
+    sum.add(std::string_view(buffer.data(), got));
+    done += got;
+  }
 }
+
+}  // namespace
 
 DWORD writeRefusal(const std::wstring& path) {
   // Windows refuses to write a read-only file whoever asks; wine, run by
@@ -24,39 +57,59 @@ DWORD writeRefusal(const std::wstring& path) {
   return error == ERROR_SHARING_VIOLATION ? 0 : error;
 }
 
+UniqueHandle tryOpenToWriteOver(const std::wstring& path) {
+  return UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 UniqueHandle openToWriteOver(const FileNames& target) {
-  UniqueHandle file(CreateFileW(pathToOpen(target).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file = tryOpenToWriteOver(pathToOpen(target));
   if (!file.valid()) raiseFileError(target, "open", GetLastError());
   return file;
 }
 
-void fillFrom(UniqueHandle target, const FileNames& targetNames, const FileNames& source) {
-  const UniqueHandle from(CreateFileW(pathToOpen(source).c_str(), GENERIC_READ, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!from.valid()) raiseFileError(source, "open", GetLastError());
-  if (!SetEndOfFile(target.get())) raiseFileError(targetNames, "truncate", GetLastError());
-  std::vector<char> buffer(kCopyBuffer);
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(from.get(), buffer.data(), kCopyBuffer, &got, nullptr)) {
-      raiseFileError(source, "read", GetLastError());
-    }
-    if (got == 0) break;
-    DWORD put = 0;
-    for (DWORD done = 0; done < got; done += put) {
-      if (!WriteFile(target.get(), buffer.data() + done, got - done, &put, nullptr)) {
-        raiseFileError(targetNames, "write", GetLastError());
-      }
-      if (put == 0) raiseFileError(targetNames, "write", ERROR_WRITE_FAULT);
-    }
+void fillFrom(HANDLE target, const FileNames& targetNames, HANDLE source,
+              const FileNames& sourceNames, std::uint64_t size) {
+  if (!SetFilePointerEx(target, LARGE_INTEGER{}, nullptr, FILE_BEGIN) || !SetEndOfFile(target)) {
+    raiseFileError(targetNames, "truncate", GetLastError());
   }
-  if (!FlushFileBuffers(target.get())) raiseFileError(targetNames, "sync", GetLastError());
-  if (!target.close()) raiseFileError(targetNames, "close", GetLastError());
+  ByteSum written;
+  std::vector<char> buffer(kCopyBuffer);
+  for (std::uint64_t done = 0; done < size;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - done));
+    const std::size_t got = readAtOffset(source, sourceNames, done, buffer.data(), want);
+    if (got == 0) break;
+    const std::string_view bytes(buffer.data(), got);
+    writeAtOffset(target, targetNames, done, bytes);
+    written.add(bytes);
+    done += got;
+  }
+  if (!FlushFileBuffers(target)) raiseFileError(targetNames, "sync", GetLastError());
+  if (!(sumOf(target, targetNames) == written)) {
+    raiseFileProblem(targetNames, "read back", "it does not hold what was written into it");
+  }
 }
 
-void writeOver(const FileNames& target, const FileNames& source) {
-  fillFrom(openToWriteOver(target), target, source);
+bool sameBeginning(HANDLE a, HANDLE b, std::uint64_t size) {
+  std::vector<char> left(kCopyBuffer);
+  std::vector<char> right(kCopyBuffer);
+  const FileNames none{};
+  try {
+    for (std::uint64_t done = 0; done < size;) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(left.size(), size - done));
+      const std::size_t gotA = readAtOffset(a, none, done, left.data(), want);
+      const std::size_t gotB = readAtOffset(b, none, done, right.data(), want);
+      if (gotA == 0 || gotA != gotB || std::memcmp(left.data(), right.data(), gotA) != 0) {
+        return false;
+      }
+      done += gotA;
+    }
+  } catch (...) {
+    return false;  // what cannot be read is no beginning of anything
+  }
+  return true;
 }
 
 }  // namespace kelvato

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
+
 #include "platform/win32/file_names.h"
 #include "platform/win32/unique_handle.h"
 
@@ -15,17 +19,28 @@ namespace kelvato {
 /// writing it would not be allowed to.
 DWORD writeRefusal(const std::wstring& path);
 
-/// Opens the existing file `target` to be written over where it stands,
-/// sharing it for reading only: nobody writes it meanwhile, and a program
-/// that has it open for writing keeps it from being opened (Failure, with
-/// the system's reason). Nothing is changed yet.
+/// Opens the existing file at `path` to be written over where it stands
+/// and read back, sharing it for reading only: nobody writes it meanwhile,
+/// and a program that has it open for writing keeps it from being opened
+/// (invalid, GetLastError() ERROR_SHARING_VIOLATION). Nothing is changed.
+UniqueHandle tryOpenToWriteOver(const std::wstring& path);
+
+/// The same for `target`; raises Failure, with the system's reason, when
+/// it cannot be opened.
 UniqueHandle openToWriteOver(const FileNames& target);
 
-/// Empties the file open on `target` (from openToWriteOver), writes the
-/// bytes of the file `source` into it, flushes and closes it.
-void fillFrom(UniqueHandle target, const FileNames& targetNames, const FileNames& source);
+/// Every byte there is.
+inline constexpr std::uint64_t kWholeFile = std::numeric_limits<std::uint64_t>::max();
 
-/// Both: the bytes of `source` written over `target`, flushed.
-void writeOver(const FileNames& target, const FileNames& source);
+/// Empties the file open at `target` (from openToWriteOver) and writes into
+/// it the first `size` bytes of the file open at `source`, flushed; then
+/// reads it back: it must hold exactly what was written (size and sum), or
+/// Failure "read back".
+void fillFrom(HANDLE target, const FileNames& targetNames, HANDLE source,
+              const FileNames& sourceNames, std::uint64_t size);
+
+/// Whether the first `size` bytes of the files open at `a` and `b` are the
+/// same (both that long).
+bool sameBeginning(HANDLE a, HANDLE b, std::uint64_t size);
 
 }  // namespace kelvato
