@@ -119,7 +119,7 @@ TEST_F(LoaderTest, ModulesThatCannotBeUsedStopWithStatus1AndNoOutput) {
     EXPECT_EQ(result.output, "") << c.what;
     EXPECT_NE(result.errors.find("libkelvato-rt.so"), std::string::npos) << c.what;
     if (c.bytes == "wrong-abi") {
-      EXPECT_NE(result.errors.find("ABI version 1, this program needs 6 or later"),
+      EXPECT_NE(result.errors.find("ABI version 1, this program needs 7 or later"),
                 std::string::npos)
           << result.errors;
     }
@@ -202,7 +202,11 @@ void copyOf(const fs::path& from, const fs::path& to, uid_t owner, gid_t group, 
 ProgramResult runAs(const Runner& runner, const fs::path& directory, const std::string& path,
                     const fs::path& mark) {
   ProgramRun how;
-  how.environment = {{"PATH", path}, {"PLANTED_MODULE_MARK", mark.string()}};
+  // The board is only there to be run over: a run of root's in a directory
+  // anyone may write would ask whose rights to take, so it is told.
+  how.environment = {{"PATH", path},
+                     {"PLANTED_MODULE_MARK", mark.string()},
+                     {"KELVATO_RUN_AS", runner.name == "self" ? "" : runner.name}};
   how.directory = directory.string();
   how.program = KELVATO1_PATH;
   if (runner.uid != geteuid()) {

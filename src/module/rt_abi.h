@@ -19,8 +19,9 @@ namespace kelvato::rt {
 /// create taking argc and argv and no replacement, lock or stamp entries;
 /// version 2 a stamp without the change time and no in-place commit,
 /// interrupted-rewrite or notice entries; version 3 no checkSettings or
-/// outputIsTerminal; version 5 no mayLeaveAlone or createScratchFile.
-inline constexpr std::uint32_t kAbiVersion = 6;
+/// outputIsTerminal; version 5 no mayLeaveAlone or createScratchFile;
+/// version 6 no takeBoardRights.
+inline constexpr std::uint32_t kAbiVersion = 7;
 inline constexpr const char* kEntryName = "kelvato_rt_entry";
 }  // namespace kelvato::rt
 
