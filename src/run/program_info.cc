@@ -37,8 +37,8 @@ Environment:
   KELVATO_HOLD     1: hold each screen a few seconds, with a click, also when
                    standard output is no terminal; 0: never; unset: only on
                    a terminal
-  KELVATO_RUN_AS   the user whose rights a run of root's takes (unset: the
-                   owner of the board's SFFAREA.DAT; root: root's own)
+  KELVATO_RUN_AS   the user whose rights a run of root's takes (unset: those
+                   of the board's owner; root: root's own)
   NO_COLOR         when non-empty, no colours on a terminal
   PATH             where kelvato1 looks for its module, libkelvato-rt.so
 
