@@ -240,8 +240,9 @@ bool heldScreen(const std::string& output) {
 }
 
 // While a screen is held the process's real, effective, saved and file
-// system user and group are the row's, and the owner's supplementary
-// groups hold no group of root's.
+// system user and group are the row's, the owner's supplementary groups
+// hold no group of root's, and a process that was root's is not the new
+// user's to trace.
 TEST_P(Identities, AreTheOwnersTheNamedUsersOrRootsOwn) {
   OwnedBoard board(row().boardOwner);
   StartOptions how = board.options(row().runAs, row().runner);
@@ -251,12 +252,20 @@ TEST_P(Identities, AreTheOwnersTheNamedUsersOrRootsOwn) {
   const std::vector<std::string> uids = statusField(run.pid(), "Uid");
   const std::vector<std::string> gids = statusField(run.pid(), "Gid");
   const std::vector<std::string> groups = statusField(run.pid(), "Groups");
+  struct stat process {};
+  const bool found = lstat(("/proc/" + std::to_string(run.pid()) + "/fd").c_str(), &process) == 0;
   ASSERT_TRUE(run.running()) << "a screen is held";
+  ASSERT_TRUE(found);
   const std::string id = std::to_string(row().becomes);
   EXPECT_EQ(uids, std::vector<std::string>(4, id));
   EXPECT_EQ(gids, std::vector<std::string>(4, id));
   if (row().becomes != kRoot) {
     EXPECT_EQ(std::count(groups.begin(), groups.end(), "0"), 0);
+  }
+  // Changed from root's, it may not be traced by its new user, whose
+  // /proc/<pid>/fd it is not: what root opened stays out of their reach.
+  if (!row().runner && row().becomes != kRoot) {
+    EXPECT_EQ(process.st_uid, kRoot);
   }
   EXPECT_EQ(run.wait(), row().status) << run.errors();
 }

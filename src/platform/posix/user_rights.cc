@@ -1,6 +1,7 @@
 #include "platform/posix/user_rights.h"
 
 #include <grp.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,10 @@ void becomeUser(const SystemUser& user) {
   if (user.uid != kRoot && setuid(kRoot) == 0) {
     changeFailed(user, "setuid", "root's rights could be taken back");
   }
+  // The descriptors root opened (the speaker, the standard streams) stay
+  // out of the user's reach: no tracing, no /proc/<pid>/fd, whatever the
+  // system's setting for processes that changed their rights.
+  if (prctl(PR_SET_DUMPABLE, 0) != 0) changeFailed(user, "prctl", std::strerror(errno));
 }
 
 /// The rights of the user `runAs` names.
