@@ -203,7 +203,12 @@ void copyOf(const fs::path& from, const fs::path& to, uid_t owner, gid_t group, 
 ProgramResult runAs(const Runner& runner, const fs::path& directory, const std::string& path,
                     const fs::path& mark) {
   ProgramRun how;
-  how.environment = {{"PATH", path}, {"PLANTED_MODULE_MARK", mark.string()}};
+  // The board is only there to be run over: a run of root's in a directory
+  // anyone may write would ask whose rights to take, so it is told.
+  const bool root = runner.uid == 0 && runner.name != "self";
+  how.environment = {{"PATH", path},
+                     {"PLANTED_MODULE_MARK", mark.string()},
+                     {"KELVATO_RUN_AS", root ? runner.name : ""}};
   how.directory = directory.string();
   how.program = KELVATO1_PATH;
   if (runner.uid != geteuid()) {

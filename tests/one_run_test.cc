@@ -374,7 +374,11 @@ TEST(TheBoardsLockFile, OpensOnlyForThoseWhoMayWriteTheAreaFile) {
     giveToOwner(board);
     ASSERT_EQ(::chown((board.root() / "SF/SFFAREA.DAT").c_str(), kOwner, c.group), 0);
     ASSERT_EQ(::chmod((board.root() / "SF/SFFAREA.DAT").c_str(), c.area), 0);
-    StartedProgram run(kProgram, runOver(board));
+    StartOptions how = runOver(board);
+    // A board its group may write is no one user's: root's run is told to
+    // keep root's rights, and so gives the lock file the area file's group.
+    if (c.group == kBoardGroup) how.environment["KELVATO_RUN_AS"] = "root";
+    StartedProgram run(kProgram, how);
     ASSERT_EQ(run.wait(), 0) << run.errors();
     struct stat lock {};
     ASSERT_EQ(::lstat(lockFileOf(board).c_str(), &lock), 0);

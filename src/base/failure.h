@@ -8,14 +8,16 @@
 namespace kelvato {
 
 /// What went wrong, as far as the run cares: the route decides what
-/// happens next, so only interruption needs to be told apart.
+/// happens next, so only interruption needs to be told apart, and, before
+/// the run, a setting that asks for what cannot be.
 enum class FailureKind {
   kIo,           // a file, console or device operation failed; message has the OS reason
   kIllegalCall,  // an operation was called outside its contract (a template, a placement)
   kOverflow,     // a real did not fit the whole-number range asked for
   kInterrupted,  // a stop request arrived; stop() tells which
+  kUsage,        // a setting names what cannot be (a user there is none of): a usage error
 };
-inline constexpr int kLastFailureKind = static_cast<int>(FailureKind::kInterrupted);
+inline constexpr int kLastFailureKind = static_cast<int>(FailureKind::kUsage);
 
 /// The one failure type of the system. A failing operation throws it and
 /// never returns; the run loop catches it and takes the route.

@@ -133,7 +133,20 @@
      writing, in the system's place for temporary files and never on the                        \
      board; it is gone once closed, or when the program ends however it                         \
      ends. */                                                                                   \
-  X(Host, std::unique_ptr<HostFile>, createScratchFile, (), ())
+  X(Host, std::unique_ptr<HostFile>, createScratchFile, (), ())                                 \
+  /* Settles whose rights the run works with, before anything of the board                      \
+     is opened, for the board whose area file is `areaFilePath`. On POSIX,                      \
+     run as root: those of the user `runAs` names when it is not empty (root                    \
+     included), else those of the one user other than root who controls the                     \
+     area file (owns it, or a directory on its path, and nobody else may                        \
+     write them); root keeps its own when root alone does. The change has no                    \
+     way back. Run as anyone else, only a `runAs` naming the runner is taken.                   \
+     Raises Failure (kUsage) when `runAs` names no user, or a user the runner                   \
+     may not become; Failure (kIo) when no one user controls the board or                       \
+     the change fails. Where a run has the rights it was started with, and                      \
+     no others (Windows), it does nothing. */                                                   \
+  X(Host, void, takeBoardRights, (std::string_view areaFilePath, std::string_view runAs),       \
+    (areaFilePath, runAs))
 // clang-format on
 
 // Keeps the entries of one interface: KELVATO_IF(Interface, Wanted, text...)

@@ -20,8 +20,8 @@ namespace kelvato::rt {
 /// version 2 a stamp without the change time and no in-place commit,
 /// interrupted-rewrite or notice entries; version 3 no checkSettings or
 /// outputIsTerminal; version 5 no mayLeaveAlone or createScratchFile;
-/// version 6 an in-place commit without the backup's stamp and a yes-or-no
-/// finishInterruptedRewrite.
+/// version 6 an in-place commit without the backup's stamp, a yes-or-no
+/// finishInterruptedRewrite and no takeBoardRights.
 inline constexpr std::uint32_t kAbiVersion = 7;
 inline constexpr const char* kEntryName = "kelvato_rt_entry";
 }  // namespace kelvato::rt

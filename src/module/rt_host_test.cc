@@ -67,6 +67,7 @@ TEST_F(RtHostTest, FailuresCrossTheTableWithTheirKindStopAndMessage) {
   } failures[] = {{FailureKind::kIo, StopRequest::kNone},
                   {FailureKind::kIllegalCall, StopRequest::kNone},
                   {FailureKind::kOverflow, StopRequest::kNone},
+                  {FailureKind::kUsage, StopRequest::kNone},
                   {FailureKind::kInterrupted, StopRequest::kHangUp},
                   {FailureKind::kInterrupted, StopRequest::kInterrupt},
                   {FailureKind::kInterrupted, StopRequest::kTerminate},
@@ -98,6 +99,21 @@ TEST_F(RtHostTest, FailuresCrossTheTableWithTheirKindStopAndMessage) {
       fake.onOperation = nullptr;
     }
   }
+}
+
+// Whose rights: what was asked arrives as asked, and a usage error of the
+// module's comes back as one.
+TEST_F(RtHostTest, RightsCrossTheTableWithTheirArgumentsAndAUsageError) {
+  auto host = makeRtHost(table, "");
+  host->takeBoardRights("C:\\SF\\SFFAREA.DAT", "bbs");
+  ASSERT_EQ(fake.rightsAsked.size(), 1u);
+  EXPECT_EQ(fake.rightsAsked[0].areaFilePath, "C:\\SF\\SFFAREA.DAT");
+  EXPECT_EQ(fake.rightsAsked[0].runAs, "bbs");
+  fake.rightsFailure = Failure(FailureKind::kUsage, "no user has that name");
+  const std::optional<Failure> failure = failureOf([&] { host->takeBoardRights("", "x"); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->kind(), FailureKind::kUsage);
+  EXPECT_EQ(failure->message(), "no user has that name");
 }
 
 // The module's status is fixed-size: a longer reason arrives cut, never

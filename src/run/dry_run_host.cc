@@ -70,6 +70,9 @@ constexpr Decision kDecisions[] = {
     {"Host::mayLeaveAlone", DryRun::kPassedOn},  // only asks
     // A file without a name, outside the board, that no one else can see.
     {"Host::createScratchFile", DryRun::kPassedOn},
+    // Changes whose rights the process has, no file; a dry run sees what
+    // the run would.
+    {"Host::takeBoardRights", DryRun::kPassedOn},
 };
 
 /// The decision for `operation`; not a constant (so no build) unless it has

@@ -37,6 +37,8 @@ Environment:
   KELVATO_HOLD     1: hold each screen a few seconds, with a click, also when
                    standard output is no terminal; 0: never; unset: only on
                    a terminal
+  KELVATO_RUN_AS   the user whose rights a run of root's takes (unset: those
+                   of the board's owner; root: root's own)
   NO_COLOR         when non-empty, no colours on a terminal
   PATH             where kelvato1 looks for its module, libkelvato-rt.so
 
@@ -46,7 +48,8 @@ Exit status (a dry run's is the one the run would have):
   2      SFFAREA.DAT could not be opened, or KELVATO_DOSBOX_CONF unusable
   3      the critical error screen, or a failure no screen takes
   4      another run holds the board; nothing was touched
-  64     an unknown option, or KELVATO_HOLD neither 1 nor 0; nothing touched
+  64     an unknown option, KELVATO_HOLD neither 1 nor 0, or KELVATO_RUN_AS
+         naming no user the run may take the rights of; nothing touched
   128+n  stopped by signal n; every list left whole
 
 Manual: man kelvato

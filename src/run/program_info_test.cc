@@ -28,9 +28,9 @@ TEST(ProgramInfo, UsageNamesWhatAUserNeedsAndFitsTheConsole) {
   const std::string usage = infoText(InfoRequest::kUsage, "kelvato1");
   EXPECT_EQ(usage.rfind("Usage: kelvato1 ", 0), 0u) << usage;
   for (std::string_view needed :
-       {"SFPATH", "KELVATO_DRIVE_X", "KELVATO_DOSBOX_CONF", "KELVATO_HOLD", "NO_COLOR", "PATH",
-        "man kelvato", "--dry-run", "\n  --  ", "--version", "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ",
-        "\n  4 ", "\n  64 ", "\n  128+n "}) {
+       {"SFPATH", "KELVATO_DRIVE_X", "KELVATO_DOSBOX_CONF", "KELVATO_HOLD", "KELVATO_RUN_AS",
+        "NO_COLOR", "PATH", "man kelvato", "--dry-run", "\n  --  ", "--version", "\n  0 ", "\n  1 ",
+        "\n  2 ", "\n  3 ", "\n  4 ", "\n  64 ", "\n  128+n "}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;
   }
   ASSERT_EQ(usage.back(), '\n');

@@ -183,7 +183,7 @@ std::optional<int> Run::start() {
   }
   try {
     showBanner(console_);
-    const std::string areaPath = joinSfPath(host_.environment("SFPATH"), "SFFAREA.DAT");
+    const std::string areaPath = areaFilePath(host_);
     armRoute(state_, ErrorRoute::kConfigMissing);
     testAreaFileExists(host_, areaPath);
     armRoute(state_, ErrorRoute::kCritical);
@@ -289,6 +289,10 @@ int Run::endUnrouted(const Failure& failure) {
 }
 
 }  // namespace
+
+std::string areaFilePath(Host& host) {
+  return joinSfPath(host.environment("SFPATH"), "SFFAREA.DAT");
+}
 
 int runBoard(Host& host, std::string_view programName, const RunSettings& settings) {
   Run run(host, programName, settings);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/exit_status.h"
+#include "base/failure.h"
 #include "run/command_options.h"
 #include "run/dry_run_host.h"
 #include "run/hold_choice.h"
@@ -16,6 +17,7 @@ namespace kelvato {
 
 namespace {
 
+constexpr std::string_view kRunAsVariable = "KELVATO_RUN_AS";
 constexpr std::string_view kNothingWritten =
     "dry run: nothing was written; no list, backup or temporary was created, changed or removed";
 
@@ -43,6 +45,20 @@ int dryRun(Host& host, std::string_view programName, const RunSettings& settings
   return status;
 }
 
+/// Takes the rights the run works with; a usage error's status when the
+/// setting asks for rights there are none of, else nothing.
+std::optional<int> takeRights(Host& host, std::string_view programName) {
+  const std::string runAs = host.environment(kRunAsVariable);
+  try {
+    host.takeBoardRights(areaFilePath(host), runAs);
+  } catch (const Failure& failure) {
+    if (failure.kind() != FailureKind::kUsage) throw;
+    return usageError(host, programName,
+                      std::string(kRunAsVariable) + " is \"" + runAs + "\": " + failure.message());
+  }
+  return std::nullopt;
+}
+
 int runAsAsked(Host& host, std::string_view programName) {
   const std::string commandLine = host.commandLineText();
   const CommandOptions options = readCommandOptions(commandLine);
@@ -63,6 +79,9 @@ int runAsAsked(Host& host, std::string_view programName) {
                       std::string(kHoldVariable) + " is \"" + hold +
                           "\", neither 1 (hold the screens) nor 0 (never hold them)");
   }
+  // Whose rights: settled before anything of the board is opened, for a
+  // dry run too, which is to meet what the run would.
+  if (const std::optional<int> status = takeRights(host, programName)) return *status;
   const RunSettings settings{options.text, *holding};
   return options.dryRun ? dryRun(host, programName, settings)
                         : runBoard(host, programName, settings);

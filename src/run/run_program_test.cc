@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/exit_status.h"
+#include "base/failure.h"
 #include "run/command_options.h"
 #include "run/command_title.h"
 #include "run/program_info.h"
@@ -167,6 +168,12 @@ TEST(OptionRules, EachWordItsOutcomeAndOnlyARunTouchesTheBoard) {
     const bool touched = c.outcome == Outcome::kRun;
     EXPECT_EQ(host.files != asked.before, touched);
     EXPECT_EQ(wroteAnything(host), touched);
+    // Whose rights: settled for a run and a dry run alone, before anything.
+    const bool runs = c.outcome == Outcome::kRun || c.outcome == Outcome::kDryRun;
+    ASSERT_EQ(host.rightsAsked.size(), runs ? 1u : 0u);
+    if (runs) {
+      EXPECT_EQ(host.rightsAsked[0].operationsBefore, 0);
+    }
   }
 }
 
@@ -176,6 +183,53 @@ TEST(OptionRules, TheTitleOfARunIsTheTextAfterItsOptions) {
   const std::string& list = asked.host.files["C:\\FILES\\UTIL\\sffiles.bbs"];
   const std::string titleLine = list.substr(list.find("\r\n") + 2, 77);
   EXPECT_EQ(titleLine.find_first_not_of(" \xBA"), titleLine.find("-N-")) << titleLine;
+}
+
+// ---- Whose rights -------------------------------------------------------------
+
+// The host is asked with SFFAREA.DAT's DOS path and KELVATO_RUN_AS as set.
+TEST(Rights, AreAskedForTheAreaFileAndTheNamedUser) {
+  for (std::string_view commandLine : {"My Board", "-n My Board"}) {
+    BoardHost asked(support::mixedBoard(kEntries), commandLine);
+    asked.host.env["SFPATH"] = "C:\\SF";
+    asked.host.env["KELVATO_RUN_AS"] = "bbs";
+    asked.run();
+    ASSERT_EQ(asked.host.rightsAsked.size(), 1u) << commandLine;
+    EXPECT_EQ(asked.host.rightsAsked[0].areaFilePath, "C:\\SF\\SFFAREA.DAT");
+    EXPECT_EQ(asked.host.rightsAsked[0].runAs, "bbs");
+  }
+}
+
+struct RightsCase {
+  const char* name;
+  FailureKind kind;
+  int status;
+  std::string line;
+};
+
+const RightsCase kRightsCases[] = {
+    {"a user there is none of", FailureKind::kUsage, kExitUsage,
+     "kelvato2: KELVATO_RUN_AS is \"bbs\": no user has that name; usage: kelvato2 [--dry-run] "
+     "[--] [TITLE TEXT...] (kelvato2 --help tells more)"},
+    {"rights that cannot be taken", FailureKind::kIo, kExitFailed,
+     "kelvato2: no user has that name"},
+};
+
+// Rights the host cannot give end the run, or the dry run, before anything
+// is shown or opened: a usage error for the setting, else with status 3.
+TEST(Rights, ThatCannotBeTakenEndTheRunBeforeAnythingIsOpened) {
+  for (const RightsCase& c : kRightsCases) {
+    for (std::string_view commandLine : {"My Board", "-n My Board"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::string(commandLine));
+      BoardHost asked(support::mixedBoard(kEntries), commandLine);
+      asked.host.env["KELVATO_RUN_AS"] = "bbs";
+      asked.host.rightsFailure = Failure(c.kind, "no user has that name");
+      EXPECT_EQ(asked.run(), c.status);
+      EXPECT_EQ(asked.host.problems, std::vector<std::string>{c.line});
+      EXPECT_TRUE(asked.host.operationLog.empty()) << asked.host.operationLog[0];
+      EXPECT_EQ(asked.host.fakeTerminal().output, "");
+    }
+  }
 }
 
 // ---- Holding the screens ----------------------------------------------------

@@ -33,6 +33,8 @@ inline const char* kindName(FailureKind kind) {
       return "kOverflow";
     case FailureKind::kInterrupted:
       return "kInterrupted";
+    case FailureKind::kUsage:
+      return "kUsage";
   }
   return "an unknown kind";
 }

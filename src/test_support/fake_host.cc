@@ -476,6 +476,12 @@ void FakeHost::checkSettings() {
   if (!settingsProblem.empty()) raiseFailure(FailureKind::kIo, settingsProblem);
 }
 
+void FakeHost::takeBoardRights(std::string_view areaFilePath, std::string_view runAs) {
+  // Not counted among the operations either: it opens nothing.
+  rightsAsked.push_back({std::string(areaFilePath), std::string(runAs), operations});
+  if (rightsFailure) throw *rightsFailure;
+}
+
 void FakeHost::startTone(double hertz, double seconds) {
   operation("tone");
   tones.push_back({hertz, seconds, monotonic});

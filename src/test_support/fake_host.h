@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "host/host.h"
 
 namespace kelvato::support {
@@ -99,6 +100,7 @@ class FakeHost : public Host {
   bool mayLeaveAlone(std::string_view dosPath, std::string_view permissionsFrom,
                      ReplaceTarget target) override;
   std::unique_ptr<HostFile> createScratchFile() override;
+  void takeBoardRights(std::string_view areaFilePath, std::string_view runAs) override;
 
   /// The name a replacement of `dosPath` is written under: its extension becomes "$$$".
   static std::string temporaryPathFor(std::string_view dosPath);
@@ -160,6 +162,16 @@ class FakeHost : public Host {
   bool leavesNothingAlone = false;  // every file is written anew, as runs always did
   std::map<std::string, std::string> scratchFiles;  // by name; gone once closed
   bool boardLockedElsewhere = false;                // every tryLock finds the lock taken
+
+  /// One call of takeBoardRights: what it was asked, and how many host
+  /// operations had come before it.
+  struct RightsAsked {
+    std::string areaFilePath;
+    std::string runAs;
+    long operationsBefore;
+  };
+  std::vector<RightsAsked> rightsAsked;
+  std::optional<Failure> rightsFailure;  // what takeBoardRights raises, when set
 
   long operations = 0;                    // host operations so far
   std::vector<std::string> operationLog;  // the name of each, in order

@@ -29,6 +29,7 @@
 #include "platform/posix/posix_file.h"
 #include "platform/posix/posix_replacement.h"
 #include "platform/posix/signals.h"
+#include "platform/posix/user_rights.h"
 
 namespace kelvato {
 
@@ -134,6 +135,10 @@ class PosixHost : public Host {
   }
 
   std::unique_ptr<HostFile> createScratchFile() override { return createPosixScratchFile(); }
+
+  void takeBoardRights(std::string_view areaFilePath, std::string_view runAs) override {
+    takePosixBoardRights(names(areaFilePath).host, runAs);
+  }
 
   std::string environment(std::string_view name) override {
     // A name getenv cannot be asked about exactly is absent.

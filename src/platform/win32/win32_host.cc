@@ -120,6 +120,11 @@ class Win32Host : public Host {
 
   std::unique_ptr<HostFile> createScratchFile() override { return createWin32ScratchFile(); }
 
+  void takeBoardRights(std::string_view, std::string_view) override {
+    // A run has the rights of the account it was started under: the
+    // scheduled task's says whose they are.
+  }
+
   std::string environment(std::string_view name) override {
     // A name Windows cannot be asked about exactly is absent.
     if (name.empty() || name.find_first_of(std::string_view("=\0", 2)) != std::string_view::npos) {
