@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "platform/common/byte_sum.h"
 #include "platform/common/ready_mark.h"
 #include "platform/posix/link_rule.h"
 #include "platform/posix/metadata_copy.h"
@@ -34,21 +35,6 @@ constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
 const char* roleOf(ReplaceTarget target) {
   return target == ReplaceTarget::kList ? "the new list" : "the backup";
 }
-
-/// A running check of the bytes that go by (FNV-1a), to read a file back
-/// against what was written into it.
-class ByteSum {
- public:
-  void add(std::string_view bytes) {
-    for (unsigned char byte : bytes) value_ = (value_ ^ byte) * 0x100000001b3ULL;
-    size_ += bytes.size();
-  }
-  friend bool operator==(const ByteSum&, const ByteSum&) = default;
-
- private:
-  std::uint64_t value_ = 0xcbf29ce484222325ULL;
-  std::uint64_t size_ = 0;
-};
 
 /// Copies up to `limit` bytes of `from`, from offset 0, into `to` at its
 /// current position; what went by is added to `sum`.

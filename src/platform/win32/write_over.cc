@@ -1,10 +1,12 @@
 #include "platform/win32/write_over.h"
+#include "platform/common/byte_sum.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "platform/common/byte_sum.h"
 #include "platform/win32/file_information.h"
 #include "platform/win32/held_file.h"
 
@@ -13,21 +15,6 @@ namespace kelvato {
 namespace {
 
 constexpr std::size_t kCopyBuffer = 64 * 1024;
-
-/// A running check of the bytes that go by (FNV-1a), to read a file back
-/// against what was written into it.
-class ByteSum {
- public:
-  void add(std::string_view bytes) {
-    for (unsigned char byte : bytes) value_ = (value_ ^ byte) * 0x100000001b3ULL;
-    size_ += bytes.size();
-  }
-  friend bool operator==(const ByteSum&, const ByteSum&) = default;
-
- private:
-  std::uint64_t value_ = 0xcbf29ce484222325ULL;
-  std::uint64_t size_ = 0;
-};
 
 /// The sum of the whole of the file open at `file`.
 ByteSum sumOf(HANDLE file, const FileNames& names) {
