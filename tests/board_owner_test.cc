@@ -4,7 +4,11 @@
 // the owner; KELVATO_RUN_AS names the user instead (root included); a
 // board root alone controls is run as root; a board no one user controls,
 // and a user there is none of, stop the run before anything is opened.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -362,6 +367,49 @@ INSTANTIATE_TEST_SUITE_P(
                 "run as"}),
         kPrograms),
     rowAndProgram<Refusal>);
+
+// The owner swaps the area's directory with a link to a directory only
+// root may enter, over and over (renameat2 RENAME_EXCHANGE), while root's
+// runs go on: a run with the owner's rights cannot enter root's directory
+// whichever it meets, so 300 runs create and change nothing there.
+TEST(TheDirectorySwapRace, CreatesAndChangesNothingOutsideTheBoard) {
+  OwnedBoard owned(kOrdinaryUser);
+  const ScratchBoard& board = owned.board;
+  board.write("SF/SFFAREA.DAT", areaRecord("Files", "C:\\FILES\\AREA\\"));
+  board.write("FILES/AREA/SFFILES.BBS", kList);
+  owned.own("SF/SFFAREA.DAT", kOrdinaryUser, kOrdinaryGroup, 0644);
+  owned.own("FILES/AREA", kOrdinaryUser, kOrdinaryGroup, 0755);
+  owned.own("FILES/AREA/SFFILES.BBS", kOrdinaryUser, kOrdinaryGroup, 0644);
+  fs::create_directory_symlink(board.root() / "SECRET", board.root() / "FILES/LINK");
+  ASSERT_EQ(lchown(owned.path("FILES/LINK").c_str(), kOrdinaryUser, kOrdinaryGroup), 0);
+  const std::vector<std::string> secretNames = owned.names("SECRET");
+  const pid_t swapper = fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    if (setgid(kOrdinaryGroup) != 0 || setuid(kOrdinaryUser) != 0) _exit(2);
+    const std::string area = owned.path("FILES/AREA");
+    const std::string link = owned.path("FILES/LINK");
+    for (;;) renameat2(AT_FDCWD, area.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+  }
+  int swappedUnderARun = 0;
+  for (int run = 0; run < 300; ++run) {
+    const std::string program = run % 2 == 0 ? KELVATO2_PATH : KELVATO1_PATH;
+    StartedProgram started(program, owned.options());
+    const int status = started.wait();
+    EXPECT_TRUE(status == 0 || status == 3) << status << started.errors();
+    if (contains(started.errors(), "NOT FOUND") || status == 3) ++swappedUnderARun;
+    if (owned.names("SECRET") != secretNames) {
+      ADD_FAILURE() << "run " << run << " made a file in root's directory";
+      break;
+    }
+  }
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  EXPECT_EQ(owned.names("SECRET"), secretNames);
+  EXPECT_EQ(board.read("SECRET/SFFILES.BBS"), kList);
+  EXPECT_EQ(owned.statOf("SECRET/SFFILES.BBS").st_uid, kRoot);
+  std::cout << "[ swap race ] 300 runs, " << swappedUnderARun << " met the swap\n";
+}
 
 }  // namespace
 }  // namespace kelvato::e2e
