@@ -511,18 +511,20 @@ TEST_P(WindowsProgramTest, AMissingAreaFileEndsWithStatus2AndCreatesNothing) {
   EXPECT_TRUE(fs::is_empty(windowsBoard.root()));
 }
 
-// The board's drive from its DOSBox configuration, a Windows path quoted
-// in its mount line, KELVATO_DRIVE_C set but empty: the same files and
-// output as Linux with its variable.
+// The board's drive and SFPATH from its DOSBox configuration, a Windows
+// path quoted in its mount line, KELVATO_DRIVE_C and SFPATH set but empty:
+// the same files and output as Linux with its variables.
 TEST_P(WindowsProgramTest, ABoardMappedByItsDosboxConfiguration) {
   const DemoBoard linuxBoard(kSmallBoard);
   const DemoBoard windowsBoard(kSmallBoard);
   const fs::path conf = windowsBoard.root().parent_path() / "dosbox.conf";
   std::ofstream(conf, std::ios::binary)
       << "[sdl]\r\nfullscreen=false\r\n[autoexec]\r\n@echo off\r\nmount C \""
-      << windowsPath(windowsBoard.root()) << "\\\" -freesize 1000\r\nc:\r\n";
+      << windowsPath(windowsBoard.root())
+      << "\\\" -freesize 1000\r\nSET SFPATH=C:\\SF\r\nc:\r\ncd \\FILES\r\nsf\r\n";
   WindowsProgram windows = program();
   windows.environment["KELVATO_DRIVE_C"] = "";
+  windows.environment["SFPATH"] = "";
   windows.environment["KELVATO_DOSBOX_CONF"] = windowsPath(conf);
   std::unique_ptr<Started> onLinux = linuxBoard.start(kLinuxProgram);
   const Result fromWindows = windowsBoard.run(windows.file, windows.environment);

@@ -81,6 +81,7 @@ class Run {
   void reportStop(StopPlace stop) noexcept;
   Continuation processNextArea(const AreaRecord& record);
   void reportNotices(const AreaReport& report);
+  void reportHostNotices(std::optional<float> areaNumber);
   void addAreaToTotals();
 
   Host& host_;
@@ -177,9 +178,12 @@ std::optional<int> Run::start() {
   } catch (const Failure& failure) {
     if (failure.kind() == FailureKind::kInterrupted) throw;
     // A drive map that cannot be read: nothing is shown or touched.
+    reportHostNotices(std::nullopt);
     log_.report(failure.message());
     return kExitConfigMissing;
   }
+  // What the host found in its settings before the run (a misspelt variable).
+  reportHostNotices(std::nullopt);
   try {
     showBanner(console_);
     const std::string areaPath = joinSfPath(host_.environment("SFPATH"), "SFFAREA.DAT");
@@ -204,9 +208,13 @@ std::optional<int> Run::start() {
 void Run::reportNotices(const AreaReport& report) {
   const float number = state_.totals.areaNumber;
   for (const std::string& notice : report.notices) log_.report(notice, number);
+  reportHostNotices(number);
+}
+
+void Run::reportHostNotices(std::optional<float> areaNumber) {
   try {
     for (std::string notice = host_.nextNotice(); !notice.empty(); notice = host_.nextNotice()) {
-      log_.report(notice, number);
+      log_.report(notice, areaNumber);
     }
   } catch (const Failure&) {
     // A notice that cannot be had is one fewer line; the run goes on.
