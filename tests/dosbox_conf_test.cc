@@ -289,8 +289,8 @@ TEST_P(DosboxConfTest, AMisspeltVariableIsNamedWithTheNearestKnownOne) {
 TEST_P(DosboxConfTest, ADriveDirectoryThroughAMissingOneLeadsNowhere) {
   board.write("SF/SFFAREA.DAT", areaRecord("Utilities", "C:\\FILES\\"));
   board.write("FILES/SFFILES.BBS", crlfLines({kEntry}));
-  const std::string through = at("missing") + "/../" + board.root().filename().string();
-  ASSERT_TRUE(std::filesystem::exists(board.root().parent_path() / board.root().filename()));
+  // As text, the board's own directory.
+  const std::string through = at("missing") + "/..";
   const std::string conf = configuration("mount c " + through);
   struct Case {
     std::map<std::string, std::string> environment;
