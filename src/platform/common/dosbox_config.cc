@@ -260,7 +260,7 @@ bool DosboxConfigReader::changeDirectory(std::string_view text) {
   return true;
 }
 
-/// "SET SFPATH=C:\\SF"; "SET SFPATH=" unsets it. Other variables are
+/// "SET SFPATH=C:\SF"; "SET SFPATH=" unsets it. Other variables are
 /// passed over.
 bool DosboxConfigReader::set(std::string_view text) {
   if (programOf(text) != "set") return false;

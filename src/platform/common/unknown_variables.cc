@@ -11,8 +11,9 @@ namespace kelvato {
 namespace {
 
 constexpr std::string_view kPrefix = "KELVATO_";
-constexpr std::array<std::string_view, 3> kNamed = {"KELVATO_DOSBOX_CONF", "KELVATO_HOLD",
-                                                    "KELVATO_RUN_AS"};
+// KELVATO_TITLE is the packaged service's: its unit passes it as the title.
+constexpr std::array<std::string_view, 4> kNamed = {"KELVATO_DOSBOX_CONF", "KELVATO_HOLD",
+                                                    "KELVATO_RUN_AS", "KELVATO_TITLE"};
 
 /// Every variable the program reads: the named ones and a drive's for each letter.
 std::vector<std::string> knownVariables() {

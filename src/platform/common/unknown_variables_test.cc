@@ -26,6 +26,8 @@ TEST(UnknownVariables, AVariableOfTheProgramsKindThatIsNoneOfItsNamesTheNearest)
       {"KELVATO_DRIVE_Z", false, ""},
       {"KELVATO_HOLD", false, ""},
       {"KELVATO_RUN_AS", false, ""},
+      {"KELVATO_TITLE", false, ""},  // the packaged service's title
+      {"KELVATO_TITEL", false, "KELVATO_TITLE"},
       {"KELVATO", false, ""},  // not of the program's kind
       {"SFPATH", false, ""},
       {"MY_KELVATO_HOLD", false, ""},
