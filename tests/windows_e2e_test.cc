@@ -632,12 +632,14 @@ TEST_P(WindowsProgramTest, AWordMeantAsAnOptionTouchesNothing) {
   const auto made = board.files();
   const WindowsProgram windows = program();
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--FUNKY--"}, std::vector<std::string>{"-x", "My", "board"}}) {
+       {std::vector<std::string>{"--FUNKY--"}, std::vector<std::string>{"-x", "My", "board"},
+        std::vector<std::string>{"-dry-run", "My", "board"}}) {
     const Result result = board.run(windows.file, windows.environment, arguments);
     EXPECT_EQ(result.status, 64) << arguments[0] << ": " << result.errors;
     EXPECT_EQ(result.output, "") << arguments[0];
-    EXPECT_TRUE(contains(result.errors, "unknown option \"" + arguments[0] + "\"; usage: "))
+    EXPECT_TRUE(contains(result.errors, "unknown option \"" + arguments[0] + "\" ("))
         << result.errors;
+    EXPECT_TRUE(contains(result.errors, "; usage: ")) << result.errors;
   }
   EXPECT_EQ(differences(made, board.files()), "");
 }
