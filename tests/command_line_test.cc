@@ -183,6 +183,11 @@ TEST_P(CommandLineTest, WordsMeantAsOptionsTouchNothing) {
       {{"--FUNKY--"}, {}, 64},
       {{"-x", "My", "board"}, {}, 64},
       {{"--dry-run", "--verbose"}, {}, 64},
+      {{"-dry-run", "My", "board"}, {}, 64},  // one dash: meant as an option all the same
+      {{"-help"}, {}, 64},
+      {{"-version"}, {}, 64},
+      {{std::string(73, 'T')}, {}, 64},  // longer than the header can centre
+      {{"-n", std::string(36, 'T'), std::string(36, 'T')}, {}, 64},
       {{"My", "board"}, {{"KELVATO_HOLD", "yes"}}, 64},
       {{"--help"}, {}, 0},
       {{"-?"}, {}, 0},
@@ -199,6 +204,19 @@ TEST_P(CommandLineTest, WordsMeantAsOptionsTouchNothing) {
       EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1)
           << "one line: " << result.errors;
       EXPECT_NE(result.errors.find("; usage: "), std::string::npos) << result.errors;
+      const std::string& first = arguments[0];
+      if (first == "-dry-run" || first == "-help" || first == "-version") {
+        EXPECT_NE(
+            result.errors.find("unknown option \"" + first + "\" (did you mean -" + first + "?)"),
+            std::string::npos)
+            << result.errors;
+      }
+      if (first.starts_with("TTT") || first == "-n") {
+        EXPECT_NE(result.errors.find(": a title of 73 characters is longer than the header can "
+                                     "centre (72 at most); "),
+                  std::string::npos)
+            << result.errors;
+      }
     } else {
       EXPECT_NE(result.output, "");
       EXPECT_EQ(result.errors, "");

@@ -27,13 +27,18 @@ class DosboxConfTest : public ::testing::TestWithParam<std::string> {
  protected:
   /// A run over the board with SFPATH C:\SF and `environment` besides.
   ProgramResult run(std::map<std::string, std::string> environment) {
+    environment.emplace("SFPATH", "C:\\SF");
+    return runIn(std::move(environment), board.root().string());
+  }
+  /// A run in host directory `directory` with `environment` alone (and PATH).
+  ProgramResult runIn(std::map<std::string, std::string> environment,
+                      const std::string& directory) {
     ProgramRun how;
     how.program = GetParam();
     how.arguments = {"my", "bbs"};
     how.environment = std::move(environment);
-    how.environment.emplace("SFPATH", "C:\\SF");
     how.environment.emplace("PATH", kPath);
-    how.directory = board.root().string();
+    how.directory = directory;
     return runProgram(how);
   }
   /// Writes the configuration with `autoexec` as its [autoexec] section,
@@ -116,7 +121,7 @@ TEST_P(DosboxConfTest, SfpathOnAnUnmappedDriveSaysSo) {
   EXPECT_NE(result.output.find("SFFAREA.DAT NOT FOUND!"), std::string::npos) << result.output;
   EXPECT_EQ(result.errors,
             errorLine("C:\\SF\\SFFAREA.DAT: open: drive C: is not mapped (set KELVATO_DRIVE_C or "
-                      "KELVATO_DOSBOX_CONF)"));
+                      "KELVATO_DOSBOX_CONF); SFPATH is C:\\SF, from the environment"));
 }
 
 TEST_P(DosboxConfTest, AnAreaOnAnUnmappedDriveSaysSo) {
@@ -126,7 +131,8 @@ TEST_P(DosboxConfTest, AnAreaOnAnUnmappedDriveSaysSo) {
   EXPECT_NE(result.output.find("SFFILES.BBS NOT FOUND For Area Games"), std::string::npos);
   EXPECT_EQ(result.errors,
             errorLine("area 1: E:\\GAMES\\sffiles.bbs: open: drive E: is not mapped (set "
-                      "KELVATO_DRIVE_E or KELVATO_DOSBOX_CONF); area skipped"));
+                      "KELVATO_DRIVE_E or KELVATO_DOSBOX_CONF); SFPATH is C:\\SF, from the "
+                      "environment; area skipped"));
 }
 
 TEST_P(DosboxConfTest, AnAreaOnADriveTheConfigurationDoesNotMapSaysWhy) {
@@ -139,10 +145,11 @@ TEST_P(DosboxConfTest, AnAreaOnADriveTheConfigurationDoesNotMapSaysWhy) {
       result.errors,
       errorLine("area 1: E:\\GAMES\\sffiles.bbs: open: drive E: is not mapped (set "
                 "KELVATO_DRIVE_E, or mount it in the [autoexec] section of " +
-                conf + "); area skipped") +
+                conf + "); SFPATH is C:\\SF, from the environment; area skipped") +
           errorLine("area 2: D:\\sffiles.bbs: open: drive D: is a disk image (imgmount at " + conf +
                     ":6), whose files cannot be reached (set KELVATO_DRIVE_D to a "
-                    "directory that holds them); area skipped"));
+                    "directory that holds them); SFPATH is C:\\SF, from the environment; area "
+                    "skipped"));
 }
 
 TEST_P(DosboxConfTest, AListWithLfEndingsAloneIsToldOf) {
@@ -156,6 +163,167 @@ TEST_P(DosboxConfTest, AListWithLfEndingsAloneIsToldOf) {
                                      "list as one line"));
   EXPECT_EQ(board.read("U/SFFILES.BBS"), lfList) << "the board's reading stays";
   EXPECT_TRUE(rewritten("D/SFFILES.BBS"));
+}
+
+// The board's [autoexec] sets SFPATH and leaves the board in C:\SF: run
+// from anywhere without SFPATH, the program takes both as the board does,
+// a relative area path included; what the [autoexec] does after the
+// board's own line does not count. The environment's SFPATH wins.
+TEST_P(DosboxConfTest, SfpathAndTheCurrentDirectoryComeFromTheAutoexec) {
+  const std::string list = crlfLines({"banner", kEntry});
+  board.write("c/SF/SFFAREA.DAT", areaRecord("Here", "FILES\\") + areaRecord("Root", "\\UTIL\\"));
+  board.write("c/SF/FILES/SFFILES.BBS", list);
+  board.write("c/UTIL/SFFILES.BBS", list);
+  // Where the line after the board's would leave it: an area with no list.
+  board.write("c/OTHER/SFFAREA.DAT", areaRecord("Other", "FILES\\"));
+  board.write("elsewhere/.keep", "");
+  struct Case {
+    const char* what;
+    std::string autoexec;
+    std::map<std::string, std::string> environment;
+  } cases[] = {
+      {"SET SFPATH and cd",
+       "mount c " + at("c") +
+           "\r\nSET SFPATH=C:\\SF\r\nc:\r\ncd \\SF\r\n"
+           "call SF.BAT\r\ncd \\OTHER\r\nexit",
+       {}},
+      {"no SFPATH: the current directory", "mount c " + at("c") + "\r\nc:\r\ncd\\sf\r\nsf", {}},
+      {"SFPATH set empty: the configuration's",
+       "mount c " + at("c") + "\r\nset sfpath=C:\\SF\r\nC:\r\nchdir SF",
+       {{"SFPATH", ""}}},
+      {"SFPATH of the environment",
+       "mount c " + at("c") + "\r\nSET SFPATH=C:\\OTHER\r\nc:\r\ncd SF",
+       {{"SFPATH", "C:\\SF"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"c/SF/FILES/SFFILES.BBS", "c/UTIL/SFFILES.BBS"})
+      board.write(name, list);
+    std::map<std::string, std::string> environment = c.environment;
+    environment.emplace("KELVATO_DOSBOX_CONF", configuration(c.autoexec));
+    const ProgramResult result = runIn(environment, at("elsewhere"));
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    EXPECT_EQ(result.errors, "");
+    EXPECT_TRUE(rewritten("c/SF/FILES/SFFILES.BBS"));
+    EXPECT_TRUE(rewritten("c/UTIL/SFFILES.BBS"));
+  }
+}
+
+// Each reason for a file that is not there names the host directory it
+// was looked in, what a relative path was taken from, and where SFPATH
+// came from.
+TEST_P(DosboxConfTest, EveryNotFoundReasonSaysWhereItLookedAndWhereSfpathCameFrom) {
+  board.write("c/SF/SFFAREA.DAT", areaRecord("Gone", "FILES\\") + areaRecord("Away", "C:\\AWAY\\"));
+  board.write("elsewhere/.keep", "");
+  const std::string conf = configuration("mount c " + at("c") + "\r\nc:\r\ncd \\SF\r\nsf");
+  const std::string withSfpath = at("with-sfpath.conf");
+  board.write("with-sfpath.conf", "[autoexec]\nmount c " + at("c") + "\nSET SFPATH=C:\\BBS\n");
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> environment;
+    std::string errors;
+  } cases[] = {
+      {"no configuration, no SFPATH",
+       {},
+       errorLine("SFFAREA.DAT (SFFAREA.DAT): open: No such file or directory; looked in " +
+                 at("elsewhere") + ", the current directory; SFPATH is unset")},
+      {"SFPATH from the configuration",
+       {{"KELVATO_DOSBOX_CONF", withSfpath}},
+       errorLine("C:\\BBS\\SFFAREA.DAT (" + at("c") +
+                 "/BBS/SFFAREA.DAT): open: No such file or directory; looked in " + at("c") +
+                 "/BBS; SFPATH is C:\\BBS, from SET SFPATH at " + withSfpath + ":3")},
+      {"SFPATH from the environment",
+       {{"KELVATO_DOSBOX_CONF", conf}, {"SFPATH", "C:\\NO"}},
+       errorLine("C:\\NO\\SFFAREA.DAT (" + at("c") +
+                 "/NO/SFFAREA.DAT): open: No such file or directory; looked in " + at("c") +
+                 "/NO; SFPATH is C:\\NO, from the environment")},
+      {"relative paths from where the [autoexec] leaves the board",
+       {{"KELVATO_DOSBOX_CONF", conf}},
+       errorLine("area 1: FILES\\sffiles.bbs (" + at("c") +
+                 "/SF/FILES/sffiles.bbs): open: No such file or directory; looked in " + at("c") +
+                 "/SF/FILES, relative to C:\\SF, where the [autoexec] of " + conf +
+                 " (line 7) leaves the board; SFPATH is unset; area skipped") +
+           errorLine("area 2: C:\\AWAY\\sffiles.bbs (" + at("c") +
+                     "/AWAY/sffiles.bbs): open: No such file or directory; looked in " + at("c") +
+                     "/AWAY; SFPATH is unset; area skipped")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramResult result = runIn(c.environment, at("elsewhere"));
+    EXPECT_EQ(result.errors, c.errors);
+  }
+}
+
+// Without a configuration, a relative area path is the current directory's.
+TEST_P(DosboxConfTest, ARelativeAreaPathWithoutAConfigurationSaysSo) {
+  board.write("SF/SFFAREA.DAT", areaRecord("Gone", "FILES\\"));
+  const ProgramResult result = runIn({{"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", at("")}}, at("SF"));
+  EXPECT_EQ(result.errors,
+            errorLine("area 1: FILES\\sffiles.bbs (FILES/sffiles.bbs): open: No such file or "
+                      "directory; looked in " +
+                      at("SF") + "/FILES, relative to the current directory " + at("SF") +
+                      "; SFPATH is C:\\SF, from the environment; area skipped"));
+}
+
+// A set variable of the program's kind that is none of its own: one line
+// each, naming the nearest, and the run goes on.
+TEST_P(DosboxConfTest, AMisspeltVariableIsNamedWithTheNearestKnownOne) {
+  board.write("SF/SFFAREA.DAT", areaRecord("Utilities", "C:\\FILES\\"));
+  board.write("FILES/SFFILES.BBS", crlfLines({kEntry}));
+  const ProgramResult result = run({{"KELVATO_DRIVE_C", at("")},
+                                    {"KELVATO_DOSBOX_CFG", at("dosbox.conf")},
+                                    {"KELVATO_DRIVEC", at("")},
+                                    {"KELVATO_DRIVE_c", at("")}});
+  EXPECT_EQ(result.status, 0);
+  const std::string ignored =
+      " is none of this program's variables and is ignored; the nearest is ";
+  EXPECT_EQ(result.errors, errorLine("KELVATO_DOSBOX_CFG" + ignored + "KELVATO_DOSBOX_CONF") +
+                               errorLine("KELVATO_DRIVEC" + ignored + "KELVATO_DRIVE_C") +
+                               errorLine("KELVATO_DRIVE_c" + ignored + "KELVATO_DRIVE_C"));
+  EXPECT_TRUE(rewritten("FILES/SFFILES.BBS"));
+}
+
+// A drive's directory is the file system's to resolve: "/x/../board"
+// without an /x leads nowhere, and SFFAREA.DAT on it is missing (status
+// 2), never found by tidying the path first.
+TEST_P(DosboxConfTest, ADriveDirectoryThroughAMissingOneLeadsNowhere) {
+  board.write("SF/SFFAREA.DAT", areaRecord("Utilities", "C:\\FILES\\"));
+  board.write("FILES/SFFILES.BBS", crlfLines({kEntry}));
+  // As text, the board's own directory.
+  const std::string through = at("missing") + "/..";
+  const std::string conf = configuration("mount c " + through);
+  struct Case {
+    std::map<std::string, std::string> environment;
+    std::string from;
+  } cases[] = {
+      {{{"KELVATO_DRIVE_C", through}}, "KELVATO_DRIVE_C"},
+      {{{"KELVATO_DOSBOX_CONF", conf}}, "mount at " + conf + ":5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    const ProgramResult result = run(c.environment);
+    EXPECT_EQ(result.status, 2) << result.errors;
+    EXPECT_NE(result.output.find("SFFAREA.DAT NOT FOUND!"), std::string::npos);
+    EXPECT_EQ(result.errors,
+              errorLine("C:\\SF\\SFFAREA.DAT: open: drive C: is " + through + " (" + c.from +
+                        "), which cannot be reached: No such file or directory; SFPATH is C:\\SF, "
+                        "from the environment"));
+    EXPECT_EQ(board.read("FILES/SFFILES.BBS"), crlfLines({kEntry}));
+  }
+}
+
+// A NUL byte would cut the line where DOSBox reads it: the line is named
+// instead, with the NUL shown, and nothing is touched.
+TEST_P(DosboxConfTest, ANulByteInALineIsNamed) {
+  board.write("SF/SFFAREA.DAT", areaRecord("Utilities", "C:\\FILES\\"));
+  board.write("FILES/SFFILES.BBS", crlfLines({kEntry}));
+  const std::string conf = configuration("mount c " + at("") + std::string("\0/x", 3));
+  const ProgramResult result = run({{"KELVATO_DOSBOX_CONF", conf}});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(result.errors, errorLine(conf + ":5: mount c " + at("") +
+                                     "\\0/x: a NUL byte, which no line of a DOSBox "
+                                     "configuration holds"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, DosboxConfTest,

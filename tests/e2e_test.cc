@@ -175,13 +175,35 @@ TEST_P(ProgramTest, BackupThatCannotBeCreatedEndsWithStatus3) {
   EXPECT_EQ(board.read("FILES/UTIL/SFFILES.BBS"), kUtilitiesList);
 }
 
-TEST_P(ProgramTest, TitleThatCannotBePlacedLeavesTheListWhole) {
-  areas({areaRecord("Utilities", "C:\\FILES\\UTIL\\")});
+// An area line too long for the header (its name runs over the record)
+// stops the run on the critical screen with the list as it was.
+TEST_P(ProgramTest, AnAreaLineThatCannotBePlacedLeavesTheListWhole) {
+  std::string record = areaRecord("Utilities", "C:\\FILES\\UTIL\\");
+  record[2] = static_cast<char>(220);
+  areas({record});
   board.write("FILES/UTIL/SFFILES.BBS", kUtilitiesList);
-  ProgramResult result = run({std::string(77, 'T')});
+  ProgramResult result = run();
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(board.read("FILES/UTIL/SFFILES.BBS"), kUtilitiesList);
   EXPECT_EQ(board.read("FILES/UTIL/sffiles.bak"), kUtilitiesList);
+}
+
+// Cron's environment names no character set (no LANG): a title typed in
+// UTF-8 is still read as UTF-8 and written in code page 437; bytes that
+// are no UTF-8 stay as they are.
+TEST_P(ProgramTest, AUtf8TitleWithoutALocaleIsCodePage437) {
+  struct Case {
+    std::string argument;
+    std::string title;
+  } cases[] = {{"Caf\xC3\xA9", "CAF\x82"}, {"Caf\xE9", "CAF\xE9"}};
+  for (const Case& c : cases) {
+    areas({areaRecord("Utilities", "C:\\FILES\\UTIL\\")});
+    board.write("FILES/UTIL/SFFILES.BBS", kUtilitiesList);
+    ProgramResult result = run({c.argument});
+    ASSERT_EQ(result.status, 0) << result.errors;
+    const std::string list = board.read("FILES/UTIL/SFFILES.BBS");
+    EXPECT_EQ(list.substr(79, 77), frame(37, c.title)) << c.argument;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest,

@@ -209,9 +209,11 @@ TEST_F(HostileInputTest, ControlBytesInReasonLinesAreShownWrittenOut) {
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(firstControlByte(result.errors), -1) << "raw control bytes in: " << result.errors;
   EXPECT_EQ(result.errors.find('\x7F'), std::string::npos) << result.errors;
-  const std::string gone = drive().string() + "/GONE\\e[2J\\x07\\x7f/sffiles.bbs";
-  EXPECT_EQ(result.errors, "kelvato2: area 1: C:\\GONE\\e[2J\\x07\\x7f\\sffiles.bbs (" + gone +
-                               "): open: No such file or directory; area skipped\n");
+  const std::string directory = drive().string() + "/GONE\\e[2J\\x07\\x7f";
+  EXPECT_EQ(result.errors, "kelvato2: area 1: C:\\GONE\\e[2J\\x07\\x7f\\sffiles.bbs (" + directory +
+                               "/sffiles.bbs): open: No such file or directory; looked in " +
+                               directory +
+                               "; SFPATH is C:\\SF, from the environment; area skipped\n");
 }
 
 // 100 MB of lines ended by LF alone, the last one with no ending, is one

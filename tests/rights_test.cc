@@ -502,7 +502,8 @@ TEST_P(RightsTest, ANulInAnAreasPathIsShownNotCut) {
   EXPECT_EQ(run.wait(), 0) << run.errors();
   EXPECT_TRUE(contains(run.output(), kMissingScreen)) << run.output();
   EXPECT_EQ(run.errors(),
-            line("C:\\FI\\0LES\\sffiles.bbs: open: No such file or directory; area skipped"));
+            line("C:\\FI\\0LES\\sffiles.bbs: open: No such file or directory; SFPATH is C:\\SF, "
+                 "from the environment; area skipped"));
 }
 
 /// A list of `bytes` or a little more: a banner, then entries.

@@ -349,9 +349,15 @@ const Shape kShapes[] = {
      .beforeLastRun = editList([](std::string& list) { list[list.find("The first file")] = 't'; })},
     {.name = "NewTitle", .lists = filesList(kPlain), .lastTitle = kNewTitle},
     // The run fails where any run fails, whatever it would have left alone.
-    {.name = "TitleThatCannotBePlaced",
+    // (An area line too long for the header: the name runs over its record.)
+    {.name = "AreaLineThatCannotBePlaced",
      .lists = filesList(kPlain),
-     .lastTitle = {std::string(77, 'T')}},
+     .beforeLastRun =
+         [](const ScratchBoard& board) {
+           std::string record = kFilesArea;
+           record[2] = static_cast<char>(220);
+           board.write("SF/SFFAREA.DAT", record);
+         }},
     {.name = "BackupWithAnotherMode",
      .lists = filesList(kPlain),
      .beforeLastRun = [](const ScratchBoard& board) { own(board, kBackup, 0, 0600); },

@@ -557,18 +557,20 @@ TEST_P(WindowsProgramTest, AMissingAreaFileEndsWithStatus2AndCreatesNothing) {
   EXPECT_TRUE(fs::is_empty(windowsBoard.root()));
 }
 
-// The board's drive from its DOSBox configuration, a Windows path quoted
-// in its mount line, KELVATO_DRIVE_C set but empty: the same files and
-// output as Linux with its variable.
+// The board's drive and SFPATH from its DOSBox configuration, a Windows
+// path quoted in its mount line, KELVATO_DRIVE_C and SFPATH set but empty:
+// the same files and output as Linux with its variables.
 TEST_P(WindowsProgramTest, ABoardMappedByItsDosboxConfiguration) {
   const DemoBoard linuxBoard(kSmallBoard);
   const DemoBoard windowsBoard(kSmallBoard);
   const fs::path conf = windowsBoard.root().parent_path() / "dosbox.conf";
   std::ofstream(conf, std::ios::binary)
       << "[sdl]\r\nfullscreen=false\r\n[autoexec]\r\n@echo off\r\nmount C \""
-      << windowsPath(windowsBoard.root()) << "\\\" -freesize 1000\r\nc:\r\n";
+      << windowsPath(windowsBoard.root())
+      << "\\\" -freesize 1000\r\nSET SFPATH=C:\\SF\r\nc:\r\ncd \\FILES\r\nsf\r\n";
   WindowsProgram windows = program();
   windows.environment["KELVATO_DRIVE_C"] = "";
+  windows.environment["SFPATH"] = "";
   windows.environment["KELVATO_DOSBOX_CONF"] = windowsPath(conf);
   std::unique_ptr<Started> onLinux = linuxBoard.start(kLinuxProgram);
   const Result fromWindows = windowsBoard.run(windows.file, windows.environment);
@@ -708,12 +710,14 @@ TEST_P(WindowsProgramTest, AWordMeantAsAnOptionTouchesNothing) {
   const auto made = board.files();
   const WindowsProgram windows = program();
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--FUNKY--"}, std::vector<std::string>{"-x", "My", "board"}}) {
+       {std::vector<std::string>{"--FUNKY--"}, std::vector<std::string>{"-x", "My", "board"},
+        std::vector<std::string>{"-dry-run", "My", "board"}}) {
     const Result result = board.run(windows.file, windows.environment, arguments);
     EXPECT_EQ(result.status, 64) << arguments[0] << ": " << result.errors;
     EXPECT_EQ(result.output, "") << arguments[0];
-    EXPECT_TRUE(contains(result.errors, "unknown option \"" + arguments[0] + "\"; usage: "))
+    EXPECT_TRUE(contains(result.errors, "unknown option \"" + arguments[0] + "\" ("))
         << result.errors;
+    EXPECT_TRUE(contains(result.errors, "; usage: ")) << result.errors;
   }
   EXPECT_EQ(differences(made, board.files()), "");
 }

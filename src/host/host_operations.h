@@ -67,7 +67,9 @@
   X(Host, std::unique_ptr<ReplacementFile>, createReplacement,                                  \
     (std::string_view dosPath, std::string_view permissionsFrom, ReplaceTarget target),         \
     (dosPath, permissionsFrom, target))                                                         \
-  /* The value of an environment variable by exact name; empty when absent. */                  \
+  /* The value of an environment variable by exact name; empty when absent.                    \
+     SFPATH, where the environment has it empty or unset, is what the board's                   \
+     DOSBox configuration sets. */                                                              \
   X(Host, std::string, environment, (std::string_view name), (name))                            \
   /* The command-line text after the program's name, as the platform gives                      \
      it. */                                                                                     \

@@ -8,6 +8,9 @@ namespace kelvato {
 
 inline constexpr int kHeaderWidth = 77;  // bytes of every header line before any count overflows
 inline constexpr std::size_t kHeaderLines = 7;
+/// The longest text centreText places inside the frame, from column 3 to
+/// 74; one byte more starts at column 2, over the left side.
+inline constexpr std::size_t kLongestCentredText = 72;
 
 /// Overwrites, from 1-based column `start`, min(`length`, 78 - `start`, size of
 /// `text`) bytes of the 77-byte `line` with the first bytes of `text`. Raises

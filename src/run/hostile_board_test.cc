@@ -1,6 +1,6 @@
 // Boards a careless or hostile hand could leave: cut area files, length
 // bytes that overrun their room, control bytes in names, huge lines, binary
-// garbage for a list, titles too long to place. Whole runs on the fake host.
+// garbage for a list, titles and names too long to place. Whole runs on the fake host.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -176,19 +176,18 @@ std::string patternTitle(std::size_t length) {
   return title;
 }
 
-// 76 and 232 are the longest titles on either side of the unplaceable
-// lengths; 77 and 233 are the first that cannot be placed.
-TEST(HostileBoardTest, TitlesAtTheEdgesOfPlacing) {
-  const std::string frameStart = " \xBA";
+// 72 bytes are the most the header centres inside its frame (columns 3 to
+// 74); from 73 on a title is refused before anything is read or written.
+TEST(HostileBoardTest, TitlesAtTheEdgeOfTheFrame) {
   struct Case {
     std::size_t length;
     int status;
-    std::string line2;  // "" when the list stays as it was
+    std::string line2;  // "" when nothing is written
   } cases[] = {
-      {76, kExitDone, patternTitle(76) + "\xBA"},
-      {77, kExitFailed, ""},
-      {232, kExitDone, frameStart + std::string(74, ' ') + "A"},
-      {233, kExitFailed, ""},
+      {72, kExitDone, " \xBA" + patternTitle(72) + "  \xBA"},
+      {73, kExitUsage, ""},
+      {76, kExitUsage, ""},
+      {80, kExitUsage, ""},
   };
   for (const Case& c : cases) {
     FakeHost host;
@@ -198,10 +197,41 @@ TEST(HostileBoardTest, TitlesAtTheEdgesOfPlacing) {
     EXPECT_EQ(runProgram(host, "kelvato2"), c.status) << c.length;
     const std::string& list = host.files[listPath(0)];
     if (c.line2.empty()) {
-      EXPECT_EQ(list, kList) << c.length << ": put back whole";
-      EXPECT_EQ(host.files[backupPath(0)], kList) << c.length;
+      EXPECT_EQ(list, kList) << c.length;
+      EXPECT_FALSE(host.files.count(backupPath(0))) << c.length;
     } else {
       EXPECT_EQ(list.substr(79, 79), c.line2 + "\r\n") << c.length;
+    }
+  }
+}
+
+// An area line ("File Area # 1 - " and the name) of 232 bytes starts at
+// column 77; one of 233 cannot be placed, and the run stops there with the
+// list whole. Names that long run over their record's path.
+TEST(HostileBoardTest, AreaNamesAtTheEdgesOfPlacing) {
+  const std::string frameStart = " \xBA";
+  struct Case {
+    int nameLength;
+    int status;
+    std::string line3;  // "" when the list stays as it was
+  } cases[] = {
+      {216, kExitDone, frameStart + std::string(74, ' ') + "F"},
+      {217, kExitFailed, ""},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    std::string record = areaRecord("Long", "C:\\A0\\");
+    record[2] = static_cast<char>(c.nameLength);
+    host.files[kAreaFile] = record;
+    host.files[listPath(0)] = kList;
+    host.commandLine = "Title";
+    EXPECT_EQ(runProgram(host, "kelvato2"), c.status) << c.nameLength;
+    const std::string& list = host.files[listPath(0)];
+    if (c.line3.empty()) {
+      EXPECT_EQ(list, kList) << c.nameLength << ": put back whole";
+      EXPECT_EQ(host.files[backupPath(0)], kList) << c.nameLength;
+    } else {
+      EXPECT_EQ(list.substr(2 * 79, 79), c.line3 + "\r\n") << c.nameLength;
     }
   }
 }

@@ -27,13 +27,15 @@ Options, before the title (the first word that is no option starts it):
   --               ends the options, so "-- --FUNKY--" titles "--FUNKY--"
   -h, --help       this text (-? and /? too)
   --version        the version
-Any other word of "--" and a letter, or of "-" and one letter alone, is a
-usage error: nothing is touched.
+Any other word of "-" and a letter (-dry-run, -x, --FUNKY--) is a usage
+error, and so is a title of more than 72 characters: nothing is touched.
 
 Environment:
-  SFPATH           the Spitfire directory, a DOS path (unset: the current one)
+  SFPATH           the Spitfire directory, a DOS path (unset: the one the
+                   configuration sets, else the current one)
   KELVATO_DRIVE_X  the host directory that DOS drive X: stands for
-  KELVATO_DOSBOX_CONF  the board's dosbox.conf: its mount lines map the drives
+  KELVATO_DOSBOX_CONF  the board's dosbox.conf: its [autoexec] maps the
+                   drives, sets SFPATH and where the board starts
   KELVATO_HOLD     1: hold each screen a few seconds, with a click, also when
                    standard output is no terminal; 0: never; unset: only on
                    a terminal
@@ -48,8 +50,9 @@ Exit status (a dry run's is the one the run would have):
   2      SFFAREA.DAT could not be opened, or KELVATO_DOSBOX_CONF unusable
   3      the critical error screen, or a failure no screen takes
   4      another run holds the board; nothing was touched
-  64     an unknown option, KELVATO_HOLD neither 1 nor 0, or KELVATO_RUN_AS
-         naming no user the run may take the rights of; nothing touched
+  64     an unknown option, a title too long, KELVATO_HOLD neither 1 nor 0, or
+         KELVATO_RUN_AS naming no user the run may take the rights of; nothing
+         touched
   128+n  stopped by signal n; every list left whole
 
 Manual: man kelvato

@@ -178,9 +178,12 @@ std::optional<int> Run::start() {
   } catch (const Failure& failure) {
     if (failure.kind() == FailureKind::kInterrupted) throw;
     // A drive map that cannot be read: nothing is shown or touched.
+    reportHostNotices(std::nullopt);
     log_.report(failure.message());
     return kExitConfigMissing;
   }
+  // What the host found in its settings before the run (a misspelt variable).
+  reportHostNotices(std::nullopt);
   try {
     showBanner(console_);
     const std::string areaPath = areaFilePath(host_);

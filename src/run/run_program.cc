@@ -7,7 +7,9 @@
 
 #include "base/exit_status.h"
 #include "base/failure.h"
+#include "rewrite/header_block.h"
 #include "run/command_options.h"
+#include "run/command_title.h"
 #include "run/dry_run_host.h"
 #include "run/hold_choice.h"
 #include "run/program_info.h"
@@ -39,6 +41,15 @@ int usageError(Host& host, std::string_view programName, std::string_view what) 
   return kExitUsage;
 }
 
+std::string badOption(const CommandOptions& options, std::string_view programName) {
+  const std::string word(options.text);
+  const std::string what = "unknown option \"" + word + "\"";
+  if (!options.nearest.empty())
+    return what + " (did you mean " + std::string(options.nearest) + "?)";
+  return what + " (a title that starts with \"-\" and a letter follows \"--\": " +
+         std::string(programName) + " -- " + word + ")";
+}
+
 int dryRun(Host& host, std::string_view programName, const RunSettings& settings) {
   const int status = runBoard(*makeDryRunHost(host), programName, settings);
   tell(host, programName, kNothingWritten);
@@ -68,9 +79,15 @@ int runAsAsked(Host& host, std::string_view programName) {
     case Request::kVersion:
       return showProgramInfo(host, InfoRequest::kVersion, programName);
     case Request::kBadOption:
-      return usageError(host, programName, "unknown option \"" + std::string(options.text) + "\"");
+      return usageError(host, programName, badOption(options, programName));
     case Request::kRun:
       break;
+  }
+  if (const std::size_t length = commandTitle(options.text).size(); length > kLongestCentredText) {
+    return usageError(host, programName,
+                      "a title of " + std::to_string(length) +
+                          " characters is longer than the header can centre (" +
+                          std::to_string(kLongestCentredText) + " at most)");
   }
   const std::string hold = host.environment(kHoldVariable);
   const std::optional<Holding> holding = holdingFor(hold, host.outputIsTerminal());

@@ -53,6 +53,12 @@ bool wroteAnything(const FakeHost& host) {
   return false;
 }
 
+/// Makes the first area's name of the board in `host` run over its record,
+/// too long for the header's area line: the run stops at it, critical.
+void unplaceableFirstName(FakeHost& host) {
+  host.files["C:\\SF\\SFFAREA.DAT"][2] = static_cast<char>(220);
+}
+
 /// A fresh fake host holding `board`, asked with `commandLine`.
 struct BoardHost {
   BoardHost(const Board& board, std::string_view commandLine) {
@@ -93,6 +99,7 @@ const OptionCase kOptionCases[] = {
     {"-n", Outcome::kDryRun},
     {"-n My Board", Outcome::kDryRun, "MY BOARD"},
     {"\t-n\tTabbed  title ", Outcome::kDryRun, "TABBED  TITLE "},
+    {"-n \tTab first", Outcome::kDryRun, "\tTAB FIRST"},  // one blank parts, the TAB stays
     {"-n -n twice", Outcome::kDryRun, "TWICE"},
     {"--dry-run -- --FUNKY--", Outcome::kDryRun, "--FUNKY--"},
     {"\"-n\" \"My Board\"", Outcome::kDryRun, "\"MY BOARD\""},
@@ -101,6 +108,7 @@ const OptionCase kOptionCases[] = {
     {"-- --FUNKY--", Outcome::kRun, "--FUNKY--"},
     {"-- -n", Outcome::kRun, "-N"},
     {"--  --help", Outcome::kRun, "--HELP"},
+    {"-- \t-X-", Outcome::kRun, "\t-X-"},
     // Meant as options, and none.
     {"--FUNKY--", Outcome::kUsageError},
     {"--bogus", Outcome::kUsageError},
@@ -114,17 +122,22 @@ const OptionCase kOptionCases[] = {
     {" -x My Board", Outcome::kUsageError},
     {"-n --verbose", Outcome::kUsageError},
     {"\"--quiet\"", Outcome::kUsageError},
+    {"-dry-run", Outcome::kUsageError},  // one dash is enough to be meant as an option
+    {"-help", Outcome::kUsageError},
+    {"-version", Outcome::kUsageError},
+    {"-X-", Outcome::kUsageError},
+    {"-ab", Outcome::kUsageError},
+    {"-Files of the week", Outcome::kUsageError},
     // Titles, as ever.
     {"-= My Board =-", Outcome::kRun, "-= MY BOARD =-"},
-    {"-X-", Outcome::kRun, "-X-"},
     {"Files --new", Outcome::kRun, "FILES --NEW"},
     {"-", Outcome::kRun, "-"},
     {"---", Outcome::kRun, "---"},
     {"--1st", Outcome::kRun, "--1ST"},
-    {"-ab", Outcome::kRun, "-AB"},
     {"-1", Outcome::kRun, "-1"},
     {"/h", Outcome::kRun, "/H"},
     {"help", Outcome::kRun, "HELP"},
+    {"\tTab first", Outcome::kRun, "\tTAB FIRST"},  // only blanks go from a title's start
     {"", Outcome::kRun},
 };
 
@@ -174,6 +187,82 @@ TEST(OptionRules, EachWordItsOutcomeAndOnlyARunTouchesTheBoard) {
     if (runs) {
       EXPECT_EQ(host.rightsAsked[0].operationsBefore, 0);
     }
+  }
+}
+
+// The line names the word and, where it is a slip of one, the option meant;
+// else the way to make it a title.
+TEST(OptionRules, AnUnknownOptionNamesTheNearestKnownOne) {
+  struct Case {
+    std::string_view commandLine;
+    std::string_view what;
+  } cases[] = {
+      {"-dry-run", "unknown option \"-dry-run\" (did you mean --dry-run?)"},
+      {"-help", "unknown option \"-help\" (did you mean --help?)"},
+      {"-version", "unknown option \"-version\" (did you mean --version?)"},
+      {"--dryrun", "unknown option \"--dryrun\" (did you mean --dry-run?)"},
+      {"--HELP", "unknown option \"--HELP\" (did you mean --help?)"},
+      {"--dry-run=yes", "unknown option \"--dry-run=yes\" (did you mean --dry-run?)"},
+      {"-N My Board", "unknown option \"-N\" (did you mean -n?)"},
+      {"-v", "unknown option \"-v\" (did you mean --version?)"},
+      {"-d", "unknown option \"-d\" (did you mean --dry-run?)"},
+      {"-n -dryrun", "unknown option \"-dryrun\" (did you mean --dry-run?)"},
+      {"--verbose",
+       "unknown option \"--verbose\" (a title that starts with \"-\" and a letter follows \"--\": "
+       "kelvato2 -- --verbose)"},
+      {"-X- Files",
+       "unknown option \"-X-\" (a title that starts with \"-\" and a letter follows \"--\": "
+       "kelvato2 -- -X-)"},
+      {"-x",
+       "unknown option \"-x\" (a title that starts with \"-\" and a letter follows \"--\": "
+       "kelvato2 -- -x)"},
+  };
+  for (const Case& c : cases) {
+    BoardHost asked(support::mixedBoard(kEntries), c.commandLine);
+    EXPECT_EQ(asked.run(), kExitUsage) << c.commandLine;
+    EXPECT_EQ(asked.host.problems,
+              std::vector<std::string>{"kelvato2: " + std::string(c.what) +
+                                       "; usage: kelvato2 [--dry-run] [--] [TITLE TEXT...] "
+                                       "(kelvato2 --help tells more)"});
+  }
+}
+
+// The header centres 72 bytes inside its frame: a longer title is refused
+// before anything is read, with its length and the limit, dry run or not.
+TEST(TitleRules, ATitleLongerThanTheHeaderCanCentreIsAUsageError) {
+  struct Case {
+    std::string commandLine;
+    std::size_t length;  // of the title; 0: it is taken
+  } cases[] = {
+      {std::string(72, 'T'), 0},
+      {"   " + std::string(72, 'T'), 0},  // the blanks before it are no part of it
+      {"-n " + std::string(72, 'T'), 0},
+      {std::string(73, 'T'), 73},
+      {"-n " + std::string(73, 'T'), 73},
+      {"-- " + std::string(36, 'T') + " " + std::string(36, 'T'), 73},
+      {std::string(76, 'T'), 76},
+      {std::string(77, 'T'), 77},
+      {std::string(79, 'T'), 79},
+      {std::string(80, 'T'), 80},
+      {std::string(232, 'T'), 232},
+      {std::string(233, 'T'), 233},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commandLine.substr(0, 6) + "... of " + std::to_string(c.commandLine.size()));
+    BoardHost asked(support::mixedBoard(kEntries), c.commandLine);
+    const int status = asked.run();
+    if (c.length == 0) {
+      EXPECT_NE(status, kExitUsage);
+      continue;
+    }
+    EXPECT_EQ(status, kExitUsage);
+    EXPECT_TRUE(asked.host.operationLog.empty()) << asked.host.operationLog[0];
+    EXPECT_EQ(asked.host.fakeTerminal().output, "");
+    EXPECT_EQ(asked.host.problems,
+              std::vector<std::string>{"kelvato2: a title of " + std::to_string(c.length) +
+                                       " characters is longer than the header can centre (72 at "
+                                       "most); usage: kelvato2 [--dry-run] [--] [TITLE TEXT...] "
+                                       "(kelvato2 --help tells more)"});
   }
 }
 
@@ -243,10 +332,12 @@ struct Held {
 /// A run of `board` asked with `commandLine`, on a terminal or not, with
 /// KELVATO_HOLD set to `hold` when there is one.
 struct HeldRun {
-  HeldRun(const Board& board, bool terminal, std::optional<std::string> hold,
-          std::string_view commandLine = "My Board", bool withAreaFile = true)
+  HeldRun(
+      const Board& board, bool terminal, std::optional<std::string> hold,
+      std::string_view commandLine = "My Board",
+      const std::function<void(FakeHost&)>& prepare = [](FakeHost&) {})
       : asked(board, commandLine) {
-    if (!withAreaFile) asked.host.files.clear();
+    prepare(asked.host);
     asked.host.terminalOutput = terminal;
     if (hold) asked.host.env["KELVATO_HOLD"] = *hold;
     const double start = asked.host.monotonic;
@@ -301,14 +392,13 @@ TEST(Holding, KelvatoHoldOverridesTheTerminalOrIsAUsageError) {
 // Runs that show each kind of screen that is held.
 struct HeldScreens {
   const char* name;
-  std::string commandLine = "My Board";
-  bool withAreaFile = true;
+  std::function<void(FakeHost&)> prepare = [](FakeHost&) {};
 };
 
 const HeldScreens kHeldScreens[] = {
     {"a missing list and the summary"},
-    {"no SFFAREA.DAT", "My Board", false},
-    {"the critical screen", std::string(77, 'T')},
+    {"no SFFAREA.DAT", [](FakeHost& host) { host.files.clear(); }},
+    {"the critical screen", unplaceableFirstName},
 };
 
 // Without a terminal nothing sounds or waits; everything else is as on one,
@@ -317,9 +407,9 @@ TEST(Holding, WithoutATerminalNoScreenIsHeldUnlessAsked) {
   const Board board = support::mixedBoard(kEntries);
   for (const HeldScreens& screens : kHeldScreens) {
     SCOPED_TRACE(screens.name);
-    HeldRun onTerminal(board, true, std::nullopt, screens.commandLine, screens.withAreaFile);
-    HeldRun fromCron(board, false, std::nullopt, screens.commandLine, screens.withAreaFile);
-    HeldRun watched(board, false, "1", screens.commandLine, screens.withAreaFile);
+    HeldRun onTerminal(board, true, std::nullopt, "My Board", screens.prepare);
+    HeldRun fromCron(board, false, std::nullopt, "My Board", screens.prepare);
+    HeldRun watched(board, false, "1", "My Board", screens.prepare);
     EXPECT_GE(onTerminal.held.tones, 2u) << "a screen is held";
     EXPECT_GE(onTerminal.held.seconds, 2.0);
     EXPECT_EQ(fromCron.held.tones, 0u);
@@ -360,7 +450,7 @@ const DryRunCase kDryRunCases[] = {
      kExitConfigMissing},
     {"a board another run holds", "My Board",
      [](FakeHost& host) { host.boardLockedElsewhere = true; }, kExitBusy},
-    {"a title that cannot be placed", std::string(77, 'T'), [](FakeHost&) {}, kExitFailed},
+    {"an area name that cannot be placed", "My Board", unplaceableFirstName, kExitFailed},
     {"a list the host will not replace, rewritten in place", "My Board",
      [](FakeHost& host) { host.unreplaceable.insert("C:\\FILES\\UTIL\\sffiles.bbs"); }},
     {"a notice of the host", "My Board",

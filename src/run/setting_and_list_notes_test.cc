@@ -43,6 +43,25 @@ TEST_F(NotesTest, ADriveMapThatCannotBeUsedEndsTheRunBeforeAnyScreen) {
   EXPECT_EQ(host.files, before);
 }
 
+// What the host found in its settings (a misspelt variable) is told first,
+// as the run's own, before the line of a map that cannot be used too.
+TEST_F(NotesTest, TheHostsNoticesOfItsSettingsComeBeforeTheRun) {
+  const std::string notice = "KELVATO_HOLDS is none of this program's variables and is ignored";
+  host.files[kList] = crlfLines({entryLine("A.ZIP", "1,000")});
+  host.notices.push_back(notice);
+  EXPECT_EQ(run(), kExitDone);
+  ASSERT_FALSE(host.problems.empty());
+  EXPECT_EQ(host.problems[0], "kelvato2: " + notice);
+
+  host.problems.clear();
+  host.notices.push_back(notice);
+  host.settingsProblem = "/etc/dosbox.conf:12: mount c bbs: \"bbs\" is relative";
+  EXPECT_EQ(run(), kExitConfigMissing);
+  EXPECT_EQ(host.problems, (std::vector<std::string>{
+                               "kelvato2: " + notice,
+                               "kelvato2: /etc/dosbox.conf:12: mount c bbs: \"bbs\" is relative"}));
+}
+
 TEST_F(NotesTest, TheUsageIsShownWhateverTheDriveMap) {
   host.settingsProblem = "/etc/dosbox.conf:12: mount c bbs: \"bbs\" is relative";
   host.commandLine = "--help";

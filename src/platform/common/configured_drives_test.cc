@@ -10,7 +10,7 @@ ConfiguredDrives configuration() {
   mounts['C' - 'A'] = MountedDrive{MountedDrive::Kind::kDirectory, "/srv/bbs/c", 9};
   mounts['D' - 'A'] = MountedDrive{MountedDrive::Kind::kImage, {}, 10};
   mounts['E' - 'A'] = MountedDrive{MountedDrive::Kind::kOverlay, {}, 12};
-  return ConfiguredDrives("/etc/bbs/dosbox.conf", mounts);
+  return ConfiguredDrives("/etc/bbs/dosbox.conf", {mounts, {}});
 }
 
 TEST(ConfiguredDrivesTest, DirectoriesAreThoseOfDirectoryMounts) {
@@ -38,6 +38,91 @@ TEST(ConfiguredDrivesTest, EachUnmappedDriveSaysWhy) {
   EXPECT_EQ(drives.unmappedReason('E'),
             "drive E: has an overlay (mount -t overlay at /etc/bbs/dosbox.conf:12), which is not "
             "followed (set KELVATO_DRIVE_E to the directory the board sees)");
+}
+
+/// A board the configuration starts in C:\SF, with SET SFPATH at line 4
+/// when `sfPath` is not empty.
+ConfiguredDrives startedIn(std::string sfPath) {
+  DosboxSetup setup;
+  setup.mounts['C' - 'A'] = MountedDrive{MountedDrive::Kind::kDirectory, "/srv/bbs/c", 3};
+  if (!sfPath.empty()) setup.board.sfPath = ConfigSetting{sfPath, 4};
+  setup.board.place.drive = 'C';
+  setup.board.place.directories['C' - 'A'] = "SF";
+  setup.board.placeLine = 6;
+  return ConfiguredDrives("/etc/bbs/dosbox.conf", setup);
+}
+
+TEST(ConfiguredDrivesTest, SfpathOfTheEnvironmentWinsOverTheConfigurations) {
+  const ConfiguredDrives drives = startedIn("C:\\BBS");
+  EXPECT_EQ(drives.sfPath("D:\\SF"), "D:\\SF");
+  EXPECT_EQ(drives.sfPath(""), "C:\\BBS");
+  EXPECT_EQ(startedIn("").sfPath(""), "");
+  EXPECT_EQ(ConfiguredDrives().sfPath(""), "");
+  EXPECT_EQ(drives.boardPath("FILES\\sffiles.bbs"), "C:\\SF\\FILES\\sffiles.bbs");
+  EXPECT_EQ(ConfiguredDrives().boardPath("FILES\\sffiles.bbs"), "FILES\\sffiles.bbs");
+}
+
+TEST(ConfiguredDrivesTest, ANotFoundNoteSaysWhereItLookedAndWhereSfpathCameFrom) {
+  const ConfiguredDrives none;
+  const ConfiguredDrives started = startedIn("C:\\BBS");
+  const ConfiguredDrives noSfPath = startedIn("");
+  using std::nullopt;
+  struct Case {
+    const ConfiguredDrives& drives;
+    LookedFor looked;
+    std::string note;
+  } cases[] = {
+      {none,
+       {"SFFAREA.DAT", "/home/sysop", "/home/sysop", nullopt},
+       "; looked in /home/sysop, the current directory; SFPATH is unset"},
+      {none,
+       {"SFFAREA.DAT", "/home/sysop", "/home/sysop", ""},
+       "; looked in /home/sysop, the current directory; SFPATH is empty"},
+      {none,
+       {"FILES\\sffiles.bbs", "/home/sysop/FILES", "/home/sysop", "C:\\SF"},
+       "; looked in /home/sysop/FILES, relative to the current directory /home/sysop; SFPATH is "
+       "C:\\SF, from the environment"},
+      {none,
+       {"C:\\SF\\SFFAREA.DAT", "/srv/c/SF", "/home/sysop", "C:\\SF"},
+       "; looked in /srv/c/SF; SFPATH is C:\\SF, from the environment"},
+      {none,
+       {"C:\\SF\\SFFAREA.DAT", nullopt, "/home/sysop", "C:\\SF"},
+       "; SFPATH is C:\\SF, from the environment"},
+      {started,
+       {"C:\\BBS\\SFFAREA.DAT", "/srv/bbs/c/BBS", "/", nullopt},
+       "; looked in /srv/bbs/c/BBS; SFPATH is C:\\BBS, from SET SFPATH at "
+       "/etc/bbs/dosbox.conf:4"},
+      {started,
+       {"C:\\BBS\\SFFAREA.DAT", "/srv/bbs/c/BBS", "/", ""},
+       "; looked in /srv/bbs/c/BBS; SFPATH is C:\\BBS, from SET SFPATH at "
+       "/etc/bbs/dosbox.conf:4"},
+      {noSfPath,
+       {"FILES\\sffiles.bbs", "/srv/bbs/c/SF/FILES", "/", nullopt},
+       "; looked in /srv/bbs/c/SF/FILES, relative to C:\\SF, where the [autoexec] of "
+       "/etc/bbs/dosbox.conf (line 6) leaves the board; SFPATH is unset"},
+      {noSfPath,
+       {"\\FILES\\sffiles.bbs", "/srv/bbs/c/FILES", "/", nullopt},
+       "; looked in /srv/bbs/c/FILES, from the root of C:, the drive the [autoexec] of "
+       "/etc/bbs/dosbox.conf (line 6) leaves the board on; SFPATH is unset"},
+      {noSfPath,
+       {"c:FILES\\sffiles.bbs", "/srv/bbs/c/SF/FILES", "/", nullopt},
+       "; looked in /srv/bbs/c/SF/FILES, relative to C:\\SF, where the [autoexec] of "
+       "/etc/bbs/dosbox.conf (line 6) leaves drive C:; SFPATH is unset"},
+      {noSfPath,
+       {"D:FILES\\sffiles.bbs", "/srv/d/FILES", "/", nullopt},
+       "; looked in /srv/d/FILES; SFPATH is unset"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.drives.notFoundNote(c.looked), c.note) << c.looked.dosPath;
+}
+
+TEST(ConfiguredDrivesTest, ADirectoryThatCannotBeReachedSaysWhereItWasSet) {
+  const ConfiguredDrives drives = startedIn("");
+  EXPECT_EQ(drives.missingDirectoryReason('C', "/x/../c", false, "No such file or directory"),
+            "drive C: is /x/../c (mount at /etc/bbs/dosbox.conf:3), which cannot be reached: No "
+            "such file or directory");
+  EXPECT_EQ(drives.missingDirectoryReason('C', "/x/../c", true, "Not a directory"),
+            "drive C: is /x/../c (KELVATO_DRIVE_C), which cannot be reached: Not a directory");
 }
 
 TEST(ConfiguredDrivesTest, DriveOfADosPath) {

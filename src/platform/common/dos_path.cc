@@ -135,6 +135,41 @@ std::optional<std::string> settledByLooking(const std::string& hostPath,
 
 }  // namespace
 
+std::string placedDosPath(std::string_view dosPath, const DosPlace& place) {
+  const bool hasDrive = dosPath.size() >= 2 && dosPath[1] == ':' && isAsciiLetter(dosPath[0]);
+  const std::optional<char> drive = hasDrive ? toAsciiUpper(dosPath[0]) : place.drive;
+  std::string_view rest = hasDrive ? dosPath.substr(2) : dosPath;
+  if (!drive) return std::string(dosPath);
+  std::string placed = std::string(1, *drive) + ":";
+  if (!rest.empty() && isSeparator(rest.front())) return placed + std::string(rest);
+  const std::string& directory = place.directories[static_cast<std::size_t>(*drive - 'A')];
+  if (hasDrive && directory.empty()) return std::string(dosPath);
+  placed += '\\';
+  if (!directory.empty()) placed += directory + '\\';
+  return placed + std::string(rest);
+}
+
+std::string changedDosDirectory(std::string_view current, std::string_view path) {
+  std::vector<std::string> names;
+  if (path.empty() || !isSeparator(path.front())) {
+    for (std::string_view name : splitComponents(current)) names.emplace_back(name);
+  }
+  for (std::string_view name : splitComponents(path)) {
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    names.push_back(asciiUpperCopy(name));
+  }
+  std::string directory;
+  for (const std::string& name : names) {
+    if (!directory.empty()) directory += '\\';
+    directory += name;
+  }
+  return directory;
+}
+
 std::optional<std::string> translateDosPath(std::string_view dosPath, const PathLookups& lookups) {
   if (dosPath.find('\0') != std::string_view::npos) return std::nullopt;
   std::optional<PathStart> start = startOf(dosPath, lookups);

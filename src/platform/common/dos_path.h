@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,29 @@ struct PathLookups {
 /// Returns nothing when the path cannot name a host file (an unmapped drive,
 /// a NUL byte), which callers treat as a missing file.
 std::optional<std::string> translateDosPath(std::string_view dosPath, const PathLookups& lookups);
+
+/// Where DOS stands: the current drive, and each drive's current directory.
+struct DosPlace {
+  /// A capital; nothing where DOS stands on no drive of the board's (on
+  /// DOSBox's own Z:), so that a path without a drive is the host's.
+  std::optional<char> drive;
+  /// Index 0 is A:'s: "SF\FILES", in capitals, without drive or leading
+  /// "\"; empty at the root.
+  std::array<std::string, 26> directories;
+};
+
+/// `dosPath` with its drive and directory as DOS takes them from `place`:
+/// "FILES\" on C: in "\SF" is "C:\SF\FILES\", "\FILES\" is
+/// "C:\FILES\", "D:FILES\" is "D:\<D:'s directory>\FILES\". A path
+/// that names its drive and starts at its root, or that needs a current
+/// drive where there is none, is given back as it is.
+std::string placedDosPath(std::string_view dosPath, const DosPlace& place);
+
+/// The current directory (as DosPlace holds it) that "cd `path`" leaves
+/// on a drive whose current one is `current`: from the root when `path`
+/// starts with "\" or "/", else from `current`; "." stays, ".." goes up
+/// (never above the root), names in capitals, as DOS takes them.
+std::string changedDosDirectory(std::string_view current, std::string_view path);
 
 /// The name in `entries` that `component` names: itself when present, else the
 /// smallest case-insensitive match, else `component` unchanged.

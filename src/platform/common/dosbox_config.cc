@@ -5,6 +5,7 @@
 
 #include "base/ascii.h"
 #include "base/failure.h"
+#include "platform/common/nuls_shown.h"
 
 namespace kelvato {
 
@@ -19,6 +20,15 @@ constexpr std::size_t kLongestLine = 64 * 1024;
 // The options of mount and imgmount that take the next word as their value.
 constexpr std::array<std::string_view, 8> kOptionsWithValue = {"t",     "label", "size", "freesize",
                                                                "usecd", "fs",    "chs",  "z"};
+
+// The commands of DOSBox's shell, and its own programs, that start no
+// program of the board's; any other line does, and the last one that runs
+// is taken as the board (or the batch file that starts it).
+constexpr std::array<std::string_view, 38> kNoProgram = {
+    "attrib", "break", "choice", "cls",   "config", "copy",   "ctty", "date", "del", "dir",
+    "echo",   "erase", "goto",   "help",  "if",     "intro",  "ipx",  "keyb", "md",  "mem",
+    "mixer",  "mkdir", "mode",   "path",  "pause",  "prompt", "rd",   "rem",  "ren", "rename",
+    "rescan", "rmdir", "serial", "shift", "subst",  "time",   "type", "ver"};
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -97,6 +107,34 @@ std::optional<std::vector<std::string>> wordsOf(std::string_view text) {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && lowerCopy(a) == lowerCopy(b);
+}
+
+/// What follows the built-in command `name` at the start of `text` ("cd"
+/// in "cd \SF", "@CD..", "cd\SF"), as DOSBox's shell parts a built-in
+/// from its arguments: at a blank, or at "\", "/", "." or a quote; nothing
+/// when `text` runs another command.
+std::optional<std::string_view> argumentsOf(std::string_view text, std::string_view name) {
+  if (text.starts_with('@')) text.remove_prefix(1);
+  if (text.size() < name.size() || !equalIgnoringCase(text.substr(0, name.size()), name)) {
+    return std::nullopt;
+  }
+  text.remove_prefix(name.size());
+  if (!text.empty() && std::string_view(" \t\\/.\"").find(text.front()) == std::string_view::npos) {
+    return std::nullopt;
+  }
+  return trimmed(text);
+}
+
+std::string withoutQuotes(std::string_view text) {
+  std::string bare;
+  for (char c : text) {
+    if (c != '"') bare += c;
+  }
+  return bare;
+}
+
 /// The drive a word names ("c", "C:"), as a capital; nothing for another word.
 std::optional<char> driveOf(std::string_view word) {
   if (word.size() == 2 && word[1] == ':') word.remove_suffix(1);
@@ -150,6 +188,12 @@ void DosboxConfigReader::line(std::string_view text) {
   if (lineNumber_ == 1 && text.starts_with(kByteOrderMark))
     text.remove_prefix(kByteOrderMark.size());
   if (text.ends_with('\r')) text.remove_suffix(1);
+  if (text.find('\0') != std::string_view::npos) {
+    // DOSBox would read the line only up to it: a mount would name another
+    // directory than the line shows.
+    text_ = text;
+    fail("a NUL byte, which no line of a DOSBox configuration holds");
+  }
   text = trimmed(text);
   // As DOSBox reads it: "#" and "%" start comments in every section.
   if (text.empty() || text.front() == '#' || text.front() == '%') return;
@@ -163,17 +207,88 @@ void DosboxConfigReader::line(std::string_view text) {
 }
 
 void DosboxConfigReader::run(std::string_view text) {
-  const std::string program = programOf(text);
-  if (program != "mount" && program != "imgmount") return;
+  if (ended_) return;
   text_ = text;
-  const std::optional<std::vector<std::string>> words = wordsOf(text);
-  if (program == "imgmount") {
-    if (words) imgmount(Command(*words));
-    return;
+  if (changeDrive(text) || changeDirectory(text) || set(text)) return;
+  const std::string program = programOf(text);
+  if (program == "exit") {
+    ended_ = true;
+  } else if (program == "mount" || program == "imgmount") {
+    const std::optional<std::vector<std::string>> words = wordsOf(text);
+    if (program == "imgmount") {
+      if (words) imgmount(Command(*words));
+      return;
+    }
+    if (!words) fail("a quote is not closed");
+    mount(Command(*words));
+  } else if (text.front() != ':' && !program.empty() &&
+             std::find(kNoProgram.begin(), kNoProgram.end(), program) == kNoProgram.end()) {
+    atStart_ = now_;
+    atStart_->startLine = lineNumber_;
   }
-  if (!words) fail("a quote is not closed");
-  mount(Command(*words));
 }
+
+/// "C:": the current drive, when it is mounted (DOSBox refuses others).
+bool DosboxConfigReader::changeDrive(std::string_view text) {
+  const std::optional<char> letter = text.ends_with(':') ? driveOf(text) : std::nullopt;
+  if (!letter) return false;
+  if (mounts_[static_cast<std::size_t>(*letter - 'A')]) {
+    now_.place.drive = *letter;
+    now_.placeLine = lineNumber_;
+  }
+  return true;
+}
+
+/// "cd \SF", "chdir D:\FILES", "cd..": a drive's current directory. Only
+/// a mounted drive has one; a directory is taken to be there.
+bool DosboxConfigReader::changeDirectory(std::string_view text) {
+  std::optional<std::string_view> arguments = argumentsOf(text, "chdir");
+  if (!arguments) arguments = argumentsOf(text, "cd");
+  if (!arguments) return false;
+  const std::string path = withoutQuotes(*arguments);
+  std::string_view rest = path;
+  std::optional<char> letter = now_.place.drive;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    letter = driveOf(rest.substr(0, 2));
+    rest.remove_prefix(2);
+  }
+  // "cd" and "cd C:" only show where they are.
+  if (!letter || rest.empty() || !mounts_[static_cast<std::size_t>(*letter - 'A')]) return true;
+  std::string& directory = now_.place.directories[static_cast<std::size_t>(*letter - 'A')];
+  directory = changedDosDirectory(directory, rest);
+  now_.placeLine = lineNumber_;
+  return true;
+}
+
+/// "SET SFPATH=C:\SF"; "SET SFPATH=" unsets it. Other variables are
+/// passed over.
+bool DosboxConfigReader::set(std::string_view text) {
+  if (programOf(text) != "set") return false;
+  const std::size_t blank = text.find_first_of(" \t");
+  const std::string_view arguments =
+      blank == std::string_view::npos ? std::string_view() : trimmed(text.substr(blank));
+  const std::size_t equals = arguments.find('=');
+  if (equals == std::string_view::npos ||
+      !equalIgnoringCase(arguments.substr(0, equals), "SFPATH")) {
+    return true;
+  }
+  const std::string_view value = arguments.substr(equals + 1);
+  if (value.empty()) {
+    now_.sfPath.reset();
+  } else {
+    now_.sfPath = ConfigSetting{std::string(value), lineNumber_};
+  }
+  return true;
+}
+
+void DosboxConfigReader::forget(char letter) {
+  mounts_[static_cast<std::size_t>(letter - 'A')].reset();
+  now_.place.directories[static_cast<std::size_t>(letter - 'A')].clear();
+  // DOSBox goes back to its own Z: when the current drive goes.
+  if (now_.place.drive == letter) now_.place.drive.reset();
+}
+
+DosboxSetup DosboxConfigReader::setup() const { return {mounts_, atStart_.value_or(now_)}; }
 
 void DosboxConfigReader::mount(const Command& command) {
   const std::vector<std::string>& operands = command.operands;
@@ -184,7 +299,7 @@ void DosboxConfigReader::mount(const Command& command) {
   const char letter = letterOf(operands[0]);
   std::optional<MountedDrive>& drive = mounts_[static_cast<std::size_t>(letter - 'A')];
   if (command.unmount) {
-    drive.reset();
+    forget(letter);
     return;
   }
   if (operands.size() == 1) fail("no directory after the drive letter");
@@ -208,7 +323,7 @@ void DosboxConfigReader::imgmount(const Command& command) {
   if (!letter) return;  // a drive number (a boot image), or nothing to make out
   std::optional<MountedDrive>& drive = mounts_[static_cast<std::size_t>(*letter - 'A')];
   if (command.unmount) {
-    drive.reset();
+    forget(*letter);
   } else if (!drive) {
     drive = MountedDrive{MountedDrive::Kind::kImage, {}, lineNumber_};
   }
@@ -242,11 +357,10 @@ std::string DosboxConfigReader::directoryOf(std::string word, bool fromConfig) c
 
 void DosboxConfigReader::fail(std::string_view what) const {
   raiseFailure(FailureKind::kIo, name_ + ":" + std::to_string(lineNumber_) + ": " +
-                                     std::string(text_) + ": " + std::string(what));
+                                     withNulsShown(text_) + ": " + std::string(what));
 }
 
-DosboxMounts readDosboxConfig(HostFile& file, const std::string& name,
-                              const MountPathRules& rules) {
+DosboxSetup readDosboxConfig(HostFile& file, const std::string& name, const MountPathRules& rules) {
   DosboxConfigReader reader(name, rules);
   std::string pending;  // the start of a line the buffer ended in
   std::size_t lines = 0;
@@ -269,7 +383,7 @@ DosboxMounts readDosboxConfig(HostFile& file, const std::string& name,
   }
   if (!pending.empty()) reader.line(pending);
   file.close();
-  return reader.mounts();
+  return reader.setup();
 }
 
 }  // namespace kelvato

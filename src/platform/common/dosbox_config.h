@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/host_file.h"
+#include "platform/common/dos_path.h"
 
 namespace kelvato {
 
@@ -24,6 +25,27 @@ struct MountedDrive {
 
 /// The drives A: to Z: (index 0 is A:); nothing where none is mounted.
 using DosboxMounts = std::array<std::optional<MountedDrive>, 26>;
+
+/// A value a line of the configuration sets.
+struct ConfigSetting {
+  std::string value;
+  std::size_t line = 0;  // from 1
+};
+
+/// What the [autoexec] sections leave for the board when they start it:
+/// the SFPATH they set, and the drive and directory it starts in.
+struct DosboxBoardStart {
+  std::optional<ConfigSetting> sfPath;  // "SET SFPATH=..."; nothing when unset
+  DosPlace place;
+  std::size_t placeLine = 0;  // the last drive change or "cd" before the start; 0: none
+  std::size_t startLine = 0;  // the line that starts the board; 0: none does
+};
+
+/// What a DOSBox configuration sets up for the board.
+struct DosboxSetup {
+  DosboxMounts mounts{};
+  DosboxBoardStart board;
+};
 
 /// How the host writes its paths, for the directories of mount lines.
 struct MountPathRules {
@@ -47,9 +69,13 @@ bool isAbsoluteWindowsPath(std::string_view path);
 /// imgmount lines of its [autoexec] sections do to the drives, as DOSBox
 /// runs them: options (-t, -label, -freesize...) may stand anywhere, letters
 /// in either case, a drive already mounted stays as it is until "mount -u"
-/// frees it, a directory is quoted when it holds blanks. Comments, other
-/// sections and other commands are passed over, and so is any imgmount
-/// line it cannot make out (a boot image's drive number, say).
+/// frees it, a directory is quoted when it holds blanks. It also follows
+/// what the board starts with: "SET SFPATH=", the drive changes ("C:") and
+/// "cd" lines, as they stand at the last line that runs a program (the
+/// board, started last), or at the end when none does; nothing runs after
+/// "exit". Comments, other sections and other commands are passed over,
+/// and so is any imgmount line it cannot make out (a boot image's drive
+/// number, say).
 class DosboxConfigReader {
  public:
   /// `name` is the configuration's name in messages.
@@ -57,17 +83,23 @@ class DosboxConfigReader {
 
   /// Takes the next line, without its LF (a CR before it is dropped).
   /// Raises Failure (kIo) "<name>:<line>: <the line>: <what is wrong>" for
-  /// a mount line that cannot be made out, or whose directory depends on
-  /// where DOSBox was started.
+  /// a line that holds a NUL byte, or a mount line that cannot be made out
+  /// or whose directory depends on where DOSBox was started.
   void line(std::string_view text);
 
   const DosboxMounts& mounts() const { return mounts_; }
+  /// What the lines so far set up, the board started where it last was.
+  DosboxSetup setup() const;
 
  private:
   struct Command;
   void run(std::string_view text);
+  bool changeDrive(std::string_view text);
+  bool changeDirectory(std::string_view text);
+  bool set(std::string_view text);
   void mount(const Command& command);
   void imgmount(const Command& command);
+  void forget(char letter);
   std::string directoryOf(std::string word, bool fromConfig) const;
   char letterOf(const std::string& word) const;
   [[noreturn]] void fail(std::string_view what) const;
@@ -78,12 +110,15 @@ class DosboxConfigReader {
   std::size_t lineNumber_ = 0;
   std::string_view text_;  // the command being run, for messages
   bool inAutoexec_ = false;
+  bool ended_ = false;  // after "exit"
+  DosboxBoardStart now_;
+  std::optional<DosboxBoardStart> atStart_;  // as it stood at the last program run
 };
 
-/// The drives the configuration in `file` mounts, read through a buffer
-/// and closed; `name` for messages. Raises Failure (kIo) as
+/// What the configuration in `file` sets up, read through a buffer and
+/// closed; `name` for messages. Raises Failure (kIo) as
 /// DosboxConfigReader::line does, for a line too long to be one of a
 /// configuration, and when the file cannot be read.
-DosboxMounts readDosboxConfig(HostFile& file, const std::string& name, const MountPathRules& rules);
+DosboxSetup readDosboxConfig(HostFile& file, const std::string& name, const MountPathRules& rules);
 
 }  // namespace kelvato

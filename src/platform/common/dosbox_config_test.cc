@@ -11,6 +11,7 @@ namespace kelvato {
 namespace {
 
 using support::FakeHost;
+using namespace std::string_literals;
 
 MountPathRules posixRules() { return {isAbsolutePosixPath, "/home/sysop", "/etc/bbs"}; }
 MountPathRules windowsRules() { return {isAbsoluteWindowsPath, "C:\\Users\\sysop", "D:\\BBS"}; }
@@ -40,7 +41,7 @@ std::string described(const DosboxMounts& mounts) {
   return text;
 }
 
-DosboxMounts read(const std::string& text, const MountPathRules& rules = posixRules()) {
+DosboxSetup read(const std::string& text, const MountPathRules& rules = posixRules()) {
   FakeHost host;
   host.files["dosbox.conf"] = text;
   const std::unique_ptr<HostFile> file = host.openForReading("dosbox.conf");
@@ -129,7 +130,7 @@ TEST(DosboxConfigTest, MountsOfRealConfigurations) {
        "C=/etc/bbs/drive_c@2"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(described(read(c.text)), c.drives) << c.what;
+    EXPECT_EQ(described(read(c.text).mounts), c.drives) << c.what;
   }
 }
 
@@ -145,7 +146,75 @@ TEST(DosboxConfigTest, MountsOfWindowsConfigurations) {
        "C=D:\\BBS\\drive_c@2"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(described(read(c.text, windowsRules())), c.drives) << c.what;
+    EXPECT_EQ(described(read(c.text, windowsRules()).mounts), c.drives) << c.what;
+  }
+}
+
+/// What the board starts with, as "SFPATH=C:\SF@3 C:\SF@5 start@6" (the
+/// SFPATH and its line, the current drive and directory and the line that
+/// left them, the board's line); "-" for what is not set, "Z:" for no
+/// drive of the board's.
+std::string startOf(const DosboxBoardStart& start) {
+  std::string text = "SFPATH=";
+  text += start.sfPath ? start.sfPath->value + "@" + std::to_string(start.sfPath->line) : "-";
+  text += " ";
+  if (start.place.drive) {
+    text += std::string(1, *start.place.drive) + ":\\" +
+            start.place.directories[static_cast<std::size_t>(*start.place.drive - 'A')];
+  } else {
+    text += "Z:";
+  }
+  text += "@" + std::to_string(start.placeLine) + " start@" + std::to_string(start.startLine);
+  return text;
+}
+
+// SET SFPATH, the drive changes and cd as DOSBox's shell runs them, as
+// they stand at the board's start: the last line that runs a program.
+TEST(DosboxConfigTest, WhatTheBoardStartsWith) {
+  const Case cases[] = {
+      {"the usual tail", "[autoexec]\nmount c /srv/c\nSET SFPATH=C:\\SF\nc:\ncd \\SF\nsf.exe\n",
+       "SFPATH=C:\\SF@3 C:\\SF@5 start@6"},
+      {"nothing after the board's line counts",
+       "[autoexec]\nmount c /srv/c\nc:\ncd \\SF\ncall sf.bat\ncd \\\nset sfpath=x\nexit\n",
+       "SFPATH=- C:\\SF@4 start@5"},
+      {"no program: the end", "[autoexec]\nmount c /srv/c\nc:\ncd sf\\files\n",
+       "SFPATH=- C:\\SF\\FILES@4 start@0"},
+      {"a program before, and lines after exit",
+       "[autoexec]\nmount c /srv/c\nc:\ncd \\bnu\nbnu.com\ncd \\sf\nspitfire\nexit\ncd "
+       "\\x\nboard\n",
+       "SFPATH=- C:\\SF@6 start@7"},
+      {"DOSBox's own commands start nothing",
+       "[autoexec]\n@echo off\nmount c /srv/c\nkeyb gr\nc:\ncd\\SF\ncls\nrem x\n:loop\n",
+       "SFPATH=- C:\\SF@6 start@0"},
+      {"cd as DOS takes it",
+       "[autoexec]\nmount c /srv/c\nC:\nCD \\sf\\files\ncd..\ncd .\\new\ncd ..\\..\\..\\top\n",
+       "SFPATH=- C:\\TOP@7 start@0"},
+      {"cd of another drive, a drive's own directory",
+       "[autoexec]\nmount c /srv/c\nmount d /srv/d\nc:\ncd d:\\bbs\ncd \\sf\nd:\n",
+       "SFPATH=- D:\\BBS@7 start@0"},
+      {"a quoted directory", "[autoexec]\nmount c /srv/c\nc:\ncd \"\\my bbs\"\n",
+       "SFPATH=- C:\\MY BBS@4 start@0"},
+      {"a drive that is not mounted is not changed to",
+       "[autoexec]\nmount c /srv/c\nc:\nd:\ncd e:\\x\n", "SFPATH=- C:\\@3 start@0"},
+      {"cd without a drive of the board's changes nothing", "[autoexec]\ncd \\sf\nmount c /srv/c\n",
+       "SFPATH=- Z:@0 start@0"},
+      {"cd and cd C: only show", "[autoexec]\nmount c /srv/c\nc:\ncd\ncd c:\n",
+       "SFPATH=- C:\\@3 start@0"},
+      {"an unmounted drive takes its directory with it",
+       "[autoexec]\nmount c /srv/c\nc:\ncd \\sf\nmount -u c\nmount c /srv/c2\n",
+       "SFPATH=- Z:@4 start@0"},
+      {"a drive mounted again starts at its root",
+       "[autoexec]\nmount c /srv/c\ncd c:\\sf\nmount -u c\nmount c /srv/c2\nc:\n",
+       "SFPATH=- C:\\@6 start@0"},
+      {"SET in any case; emptied unsets it; another variable is passed over",
+       "[autoexec]\nset SFPATH=C:\\A\nSet sfpath=\nSET SFPATHX=C:\\B\nset PATH=Z:\\\n",
+       "SFPATH=- Z:@0 start@0"},
+      {"SET keeps the value as it stands", "[autoexec]\n@SET SfPath=c:/sf\\ \nset SFPATH =C:\\X\n",
+       "SFPATH=c:/sf\\@2 Z:@0 start@0"},
+      {"other sections set nothing", "[dos]\nSET SFPATH=C:\\SF\nc:\n", "SFPATH=- Z:@0 start@0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(startOf(read(c.text).board), c.drives) << c.what;
   }
 }
 
@@ -184,6 +253,11 @@ TEST(DosboxConfigTest, LinesThatCannotBeRead) {
       {"[autoexec]\nmount c ~bbs/c\n", posixRules(),
        "2: mount c ~bbs/c: \"~bbs/c\": only \"~\" is taken for a home directory; write this "
        "one out"},
+      // Read only up to it, as a C string is, the line would mean something else.
+      {"[autoexec]\nmount c /srv/c"s + "\0"s + "/x\n", posixRules(),
+       "2: mount c /srv/c\\0/x: a NUL byte, which no line of a DOSBox configuration holds"},
+      {"[sdl]\n# a comment"s + "\0"s + "\n", posixRules(),
+       "2: # a comment\\0: a NUL byte, which no line of a DOSBox configuration holds"},
   };
   for (const Problem& p : problems) {
     EXPECT_TRUE(failsWith(FailureKind::kIo, "/etc/bbs/dosbox.conf:" + p.message, [&] {

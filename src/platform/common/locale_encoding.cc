@@ -20,7 +20,7 @@ std::string normalisedCodeset(std::string_view codeset) {
 
 }  // namespace
 
-bool localeIsUtf8(const LocaleVariables& variables) {
+LocaleCodeset localeCodeset(const LocaleVariables& variables) {
   std::string_view name;
   for (const auto& variable : {variables.lcAll, variables.lcCtype, variables.lang}) {
     if (variable && !variable->empty()) {
@@ -29,11 +29,12 @@ bool localeIsUtf8(const LocaleVariables& variables) {
     }
   }
   name = name.substr(0, name.find('@'));
+  if (name.empty() || name == "C" || name == "POSIX") return LocaleCodeset::kNone;
   // Without a dot the name is a language ("en_US": not UTF-8 by itself) or
   // only a codeset.
   const std::size_t dot = name.find('.');
   const std::string_view codeset = dot == std::string_view::npos ? name : name.substr(dot + 1);
-  return normalisedCodeset(codeset) == "utf8";
+  return normalisedCodeset(codeset) == "utf8" ? LocaleCodeset::kUtf8 : LocaleCodeset::kOther;
 }
 
 }  // namespace kelvato

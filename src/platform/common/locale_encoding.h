@@ -12,12 +12,18 @@ struct LocaleVariables {
   std::optional<std::string_view> lang;     // LANG
 };
 
-/// Whether the locale's character encoding is UTF-8, as POSIX picks the
-/// locale of characters: the first of LC_ALL, LC_CTYPE and LANG that is set
-/// and non-empty, by its codeset (after "." and before "@", any case, with
-/// or without "-": "en_US.UTF-8", "de_DE.utf8@euro", "C.UTF-8"); a value
-/// that is only a codeset ("UTF-8", as macOS sets LC_CTYPE) counts too.
-/// None set, "C" and "POSIX" are not UTF-8.
-bool localeIsUtf8(const LocaleVariables& variables);
+/// What the locale says of the bytes typed.
+enum class LocaleCodeset {
+  kUtf8,   // UTF-8
+  kNone,   // no character set at all: none set, "C" or "POSIX" (cron's)
+  kOther,  // another one ("en_US.ISO-8859-1"), or a language's own ("en_US")
+};
+
+/// The locale's character encoding, as POSIX picks the locale of
+/// characters: the first of LC_ALL, LC_CTYPE and LANG that is set and
+/// non-empty, by its codeset (after "." and before "@", any case, with or
+/// without "-": "en_US.UTF-8", "de_DE.utf8@euro", "C.UTF-8"); a value that
+/// is only a codeset ("UTF-8", as macOS sets LC_CTYPE) counts too.
+LocaleCodeset localeCodeset(const LocaleVariables& variables);
 
 }  // namespace kelvato

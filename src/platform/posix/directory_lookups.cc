@@ -3,8 +3,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
+
+#include "platform/posix/descriptor_io.h"
 
 namespace kelvato {
 
@@ -34,16 +37,34 @@ bool hostEntryExists(const std::string& hostPath) {
   return lstat(hostPath.c_str(), &info) == 0;
 }
 
-std::string boardDriveDirectory(char letter, const ConfiguredDrives& drives) {
-  const std::string name = std::string(kDriveVariablePrefix) + letter;
-  const char* value = std::getenv(name.c_str());
-  if (value != nullptr && *value != '\0') return value;
-  const std::string* mounted = drives.directory(letter);
-  return mounted != nullptr ? *mounted : std::string();
+BoardDrives::BoardDrives(const ConfiguredDrives& drives) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    Drive& drive = drives_[static_cast<std::size_t>(letter - 'A')];
+    const std::string name = std::string(kDriveVariablePrefix) + letter;
+    const char* value = std::getenv(name.c_str());
+    const bool fromVariable = value != nullptr && *value != '\0';
+    const std::string* mounted = drives.directory(letter);
+    drive.directory = fromVariable ? value : mounted != nullptr ? *mounted : std::string();
+    if (drive.directory.empty()) {
+      drive.reason = drives.unmappedReason(letter);
+      continue;
+    }
+    // Asked of the file system here, so that "/x/../bbs" without a /x
+    // leads nowhere, as it does for the kernel, and is never tidied into
+    // /bbs on the way.
+    struct stat info {};
+    const int error = ::stat(drive.directory.c_str(), &info) != 0 ? errno
+                      : S_ISDIR(info.st_mode)                     ? 0
+                                                                  : ENOTDIR;
+    if (error == 0) continue;
+    drive.reason =
+        drives.missingDirectoryReason(letter, drive.directory, fromVariable, systemReason(error));
+    drive.directory.clear();
+  }
 }
 
-PathLookups hostPathLookups(const ConfiguredDrives& drives) {
-  return {[&drives](char letter) { return boardDriveDirectory(letter, drives); }, listHostDirectory,
+PathLookups hostPathLookups(const BoardDrives& drives) {
+  return {[&drives](char letter) { return drives.directory(letter); }, listHostDirectory,
           hostEntryExists};
 }
 

@@ -33,6 +33,48 @@ TEST(MatchComponentTest, Table) {
   }
 }
 
+// Where DOS stands decides what a path without its drive or root means.
+TEST(PlacedDosPathTest, Table) {
+  DosPlace place;
+  place.drive = 'C';
+  place.directories['C' - 'A'] = "SF";
+  place.directories['D' - 'A'] = "BBS\\FILES";
+  const DosPlace nowhere;
+  struct Case {
+    const DosPlace& place;
+    std::string_view path;
+    std::string_view placed;
+  } cases[] = {
+      {place, "SFFAREA.DAT", "C:\\SF\\SFFAREA.DAT"},
+      {place, "FILES\\", "C:\\SF\\FILES\\"},
+      {place, "..\\UTIL\\", "C:\\SF\\..\\UTIL\\"},  // climbed as any path is
+      {place, "\\UTIL\\", "C:\\UTIL\\"},
+      {place, "/UTIL/", "C:/UTIL/"},
+      {place, "C:\\UTIL\\", "C:\\UTIL\\"},
+      {place, "d:new\\", "D:\\BBS\\FILES\\new\\"},
+      {place, "E:new\\", "E:new\\"},  // at E:'s root
+      {place, "", "C:\\SF\\"},
+      {nowhere, "SFFAREA.DAT", "SFFAREA.DAT"},
+      {nowhere, "\\UTIL\\", "\\UTIL\\"},
+      {nowhere, "C:UTIL\\", "C:UTIL\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(placedDosPath(c.path, c.place), c.placed) << c.path;
+}
+
+TEST(ChangedDosDirectoryTest, Table) {
+  struct Case {
+    std::string_view current, path, changed;
+  } cases[] = {
+      {"", "\\sf", "SF"},           {"", "sf\\files\\", "SF\\FILES"},
+      {"SF", "files", "SF\\FILES"}, {"SF", "\\", ""},
+      {"SF\\FILES", "..", "SF"},    {"SF", "..\\..\\..", ""},
+      {"SF", ".\\new", "SF\\NEW"},  {"SF", "/bbs//files/", "BBS\\FILES"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(changedDosDirectory(c.current, c.path), c.changed) << c.current << " " << c.path;
+  }
+}
+
 // A small tree on the real file system, with drives C: and D: mapped.
 class DosPathTest : public ::testing::Test {
  protected:

@@ -25,12 +25,23 @@ void raiseIo(const FileNames& names, std::string_view operation, std::string_vie
                describe(names) + ": " + std::string(operation) + ": " + std::string(reason));
 }
 
+namespace {
+
+std::string notFoundWords(const FileNames& names) {
+  return names.notFound != nullptr ? (*names.notFound)(names) : std::string();
+}
+
+}  // namespace
+
 void raiseErrno(const FileNames& names, std::string_view operation, int error) {
-  raiseIo(names, operation, systemReason(error));
+  const bool notThere = error == ENOENT || error == ENOTDIR;
+  raiseIo(names, operation, systemReason(error) + (notThere ? notFoundWords(names) : ""));
 }
 
 const std::string& requireHostPath(const FileNames& names) {
-  if (!names.host && !names.unreachable.empty()) raiseIo(names, "open", names.unreachable);
+  if (!names.host && !names.unreachable.empty()) {
+    raiseIo(names, "open", names.unreachable + notFoundWords(names));
+  }
   if (!names.host) raiseErrno(names, "open", ENOENT);
   return *names.host;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ struct FileNames {
   /// Without a host path: why, when it is more than a missing file (a
   /// drive with no mapping).
   std::string unreachable = {};
+  /// For a file that is not there: the words its reason ends with (where
+  /// it was looked for), from the host that made the names and outlives
+  /// them; none for a file of the host's own.
+  const std::function<std::string(const FileNames&)>* notFound = nullptr;
 };
 
 /// The names as failures show them; a NUL byte shows as "\0", never cuts.
@@ -28,7 +33,8 @@ std::string describe(const FileNames& names);
 /// Raises Failure (kIo): "<names>: <operation>: <reason>".
 [[noreturn]] void raiseIo(const FileNames& names, std::string_view operation,
                           std::string_view reason);
-/// The same with the system's reason for errno `error`.
+/// The same with the system's reason for errno `error`, and for a file or
+/// directory that is not there (ENOENT, ENOTDIR) the names' notFound words.
 [[noreturn]] void raiseErrno(const FileNames& names, std::string_view operation, int error);
 
 /// The host path, or the failure of an open of a path that names no file.

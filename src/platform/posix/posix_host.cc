@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/common/nuls_shown.h"
 #include "platform/common/plain_terminal.h"
 #include "platform/common/terminal_choice.h"
+#include "platform/common/unknown_variables.h"
 #include "platform/posix/descriptor_io.h"
 #include "platform/posix/descriptor_sink.h"
 #include "platform/posix/directory_lookups.h"
@@ -41,6 +43,18 @@ constexpr const char* kStandardOutputName = "standard output";
 // A bell sounds like a beep of its own length, so only tones at least this
 // long are rung as one; a click would only be a surprise.
 constexpr double kShortestBellTone = 0.1;
+
+/// The process's current directory, for the reasons of relative paths;
+/// empty when the system will not tell.
+std::string currentHostDirectory() {
+  std::string path(256, '\0');
+  while (::getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    path.resize(path.size() * 2);
+  }
+  path.resize(std::char_traits<char>::length(path.c_str()));
+  return path;
+}
 
 std::optional<std::string_view> variable(const char* name) {
   const char* value = std::getenv(name);
@@ -86,6 +100,12 @@ class PosixHost : public Host {
       // Told when the run asks, before its first screen.
       settingsProblem_ = failure.message();
     }
+    boardDrives_.emplace(drives_);
+    lookups_ = hostPathLookups(*boardDrives_);
+    if (const std::optional<std::string_view> sfPath = variable("SFPATH")) {
+      environmentSfPath_ = std::string(*sfPath);
+    }
+    noteUnknownVariables();
     const Rendering rendering = chooseRendering(
         {outputIsTerminal_, variable("TERM"), variable("NO_COLOR"), terminalSize(kStandardOutput)});
     ByteSink sink = descriptorSink(kStandardOutput, kStandardOutputName);
@@ -144,7 +164,9 @@ class PosixHost : public Host {
     // A name getenv cannot be asked about exactly is absent.
     if (name.find_first_of(std::string_view("=\0", 2)) != std::string_view::npos) return {};
     const char* value = std::getenv(std::string(name).c_str());
-    return value != nullptr ? std::string(value) : std::string();
+    std::string text = value != nullptr ? std::string(value) : std::string();
+    // The board's own SET SFPATH, where the environment has none.
+    return name == kSfPathVariable ? drives_.sfPath(text) : text;
   }
 
   std::string commandLineText() override { return commandLine_; }
@@ -180,19 +202,57 @@ class PosixHost : public Host {
   }
 
   FileNames names(std::string_view dosPath) const {
-    FileNames names{std::string(dosPath), translateDosPath(dosPath, lookups_), ""};
-    const std::optional<char> drive = dosDriveOf(dosPath);
-    if (!names.host && drive && boardDriveDirectory(*drive, drives_).empty()) {
-      names.unreachable = drives_.unmappedReason(*drive);
+    const std::string boardPath = drives_.boardPath(dosPath);
+    FileNames names{std::string(dosPath), translateDosPath(boardPath, lookups_), ""};
+    const std::optional<char> drive = dosDriveOf(boardPath);
+    if (!names.host && drive && boardDrives_->directory(*drive).empty()) {
+      names.unreachable = boardDrives_->unmappedReason(*drive);
     }
+    names.notFound = &notFound_;
     return names;
   }
+
+  /// Where a file that is not there was looked for, and where SFPATH came from.
+  std::string notFoundNote(const FileNames& names) const {
+    LookedFor looked{names.dos, std::nullopt, currentDirectory_, std::nullopt};
+    std::string directory;
+    if (names.host) {
+      directory = parentDirectory(*names.host);
+      if (directory == ".") {
+        directory = currentDirectory_;
+      } else if (!directory.starts_with('/')) {
+        directory = currentDirectory_ + "/" + directory;
+      }
+      looked.directory = directory;
+    }
+    if (environmentSfPath_) looked.environmentSfPath = *environmentSfPath_;
+    return drives_.notFoundNote(looked);
+  }
+
+  /// A notice for each variable of the program's kind that it does not know.
+  void noteUnknownVariables() {
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view text = *entry;
+      const std::string_view name = text.substr(0, text.find('='));
+      if (std::optional<std::string> notice = unknownVariableNotice(name, false)) {
+        notices_.add(std::move(*notice));
+      }
+    }
+  }
+
+  static constexpr std::string_view kSfPathVariable = "SFPATH";
 
   std::string commandLine_;
   bool outputIsTerminal_;
   ConfiguredDrives drives_;
   std::optional<std::string> settingsProblem_;  // why drives_ could not be loaded
-  PathLookups lookups_ = hostPathLookups(drives_);
+  std::optional<BoardDrives> boardDrives_;      // set once drives_ is
+  PathLookups lookups_;
+  std::optional<std::string> environmentSfPath_;  // SFPATH as the environment has it
+  std::string currentDirectory_ = currentHostDirectory();
+  std::function<std::string(const FileNames&)> notFound_ = [this](const FileNames& names) {
+    return notFoundNote(names);
+  };
   std::unique_ptr<Terminal> terminal_;
   AnsiTerminal* bellTerminal_ = nullptr;  // the terminal when it can ring a bell
   std::unique_ptr<PcSpeaker> speaker_;

@@ -61,10 +61,12 @@ TEST(PosixHostTest, FilesThroughAMappedDrive) {
   in->close();
   unsetenv("KELVATO_DRIVE_Q");
 
-  EXPECT_TRUE(failsWith(FailureKind::kIo,
-                        "Q:\\FILES\\SFFILES.BBS: open: drive Q: is not mapped (set "
-                        "KELVATO_DRIVE_Q or KELVATO_DOSBOX_CONF)",
-                        [&] { host->openForReading("Q:\\FILES\\SFFILES.BBS"); }))
+  host = hostWithArguments({"kelvato2"});
+  EXPECT_TRUE(failsWith(
+      FailureKind::kIo,
+      "Q:\\FILES\\SFFILES.BBS: open: drive Q: is not mapped (set "
+      "KELVATO_DRIVE_Q or KELVATO_DOSBOX_CONF)",
+      [&] { host->openForReading("Q:\\FILES\\SFFILES.BBS"); }, MessageMatch::kPrefix))
       << "opened through an unmapped drive";
 }
 

@@ -2,6 +2,8 @@
 // so the best that can be given back is the arguments joined by blanks.
 // A terminal in a UTF-8 locale types UTF-8, and the board shows code page
 // 437: the text is turned into that, so the logic only ever sees its bytes.
+// Where the locale names no character set (cron's environment has none),
+// UTF-8 is still what today's terminals and editors write.
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -31,7 +33,9 @@ std::string programCommandLine(int argc, char** argv) {
   // The variables are read rather than the locale set: the program's own
   // locale stays "C", and a UTF-8 locale that is not installed still means
   // a UTF-8 terminal.
-  if (!localeIsUtf8({variable("LC_ALL"), variable("LC_CTYPE"), variable("LANG")})) return text;
+  const LocaleCodeset codeset =
+      localeCodeset({variable("LC_ALL"), variable("LC_CTYPE"), variable("LANG")});
+  if (codeset == LocaleCodeset::kOther) return text;
   // Bytes that are not UTF-8 were typed in some other encoding: kept as they are.
   std::optional<std::string> cp437 = utf8ToCp437(text);
   return cp437 ? std::move(*cp437) : text;

@@ -44,7 +44,7 @@ std::string commandLineOf(std::vector<std::string> arguments) {
   return programCommandLine(static_cast<int>(arguments.size()), argv.data());
 }
 
-TEST(ProgramCommandLine, Utf8IsTurnedIntoCodePage437OnlyInAUtf8Locale) {
+TEST(ProgramCommandLine, Utf8IsTurnedIntoCodePage437UnlessTheLocaleSaysOtherwise) {
   using std::nullopt;
   struct Case {
     std::optional<std::string> lcAll, lang;
@@ -52,8 +52,12 @@ TEST(ProgramCommandLine, Utf8IsTurnedIntoCodePage437OnlyInAUtf8Locale) {
     std::string text;
   } cases[] = {
       {nullopt, "en_US.UTF-8", {"kelvato2", "Caf\u00E9", "\u00BD"}, "Caf\x82 \xAB"},
-      {"C", "en_US.UTF-8", {"kelvato2", "Caf\u00E9"}, "Caf\u00E9"},  // LC_ALL rules
-      {nullopt, nullopt, {"kelvato2", "Caf\u00E9"}, "Caf\u00E9"},    // no locale: bytes
+      {"C", "en_US.UTF-8", {"kelvato2", "Caf\u00E9"}, "Caf\x82"},  // no character set...
+      {nullopt, nullopt, {"kelvato2", "Caf\u00E9"}, "Caf\x82"},    // ...as under cron
+      {"POSIX", nullopt, {"kelvato2", "\u00BD"}, "\xAB"},
+      {nullopt, nullopt, {"kelvato2", "caf\xE9"}, "caf\xE9"},                 // not UTF-8: bytes
+      {nullopt, "de_DE.ISO-8859-1", {"kelvato2", "Caf\u00E9"}, "Caf\u00E9"},  // another set: bytes
+      {"en_US", "C.UTF-8", {"kelvato2", "Caf\u00E9"}, "Caf\u00E9"},           // LC_ALL rules
       {nullopt, "C.UTF-8", {"kelvato2", "caf\xE9", "\u00BD"}, "caf\xE9 \u00BD"},  // not UTF-8
       {nullopt, "C.UTF-8", {"kelvato2", "--help"}, "--help"},
       {nullopt, "C.UTF-8", {"kelvato2"}, ""},

@@ -14,6 +14,10 @@ constexpr std::string_view kDeviceRefused = "a device name, never a file of the 
 
 std::size_t lastSeparator(std::wstring_view path) { return path.find_last_of(L"\\/"); }
 
+std::string notFoundWords(const FileNames& names) {
+  return names.notFound != nullptr ? (*names.notFound)(names) : std::string();
+}
+
 }  // namespace
 
 std::string describe(const FileNames& names) {
@@ -34,11 +38,14 @@ void raiseFileProblem(const FileNames& names, std::string_view operation, std::s
 }
 
 void raiseFileError(const FileNames& names, std::string_view operation, DWORD error) {
-  raiseFileProblem(names, operation, systemReason(error));
+  const bool notThere = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  raiseFileProblem(names, operation, systemReason(error) + (notThere ? notFoundWords(names) : ""));
 }
 
 const std::wstring& pathToOpen(const FileNames& names) {
-  if (!names.host && !names.unreachable.empty()) raiseFileProblem(names, "open", names.unreachable);
+  if (!names.host && !names.unreachable.empty()) {
+    raiseFileProblem(names, "open", names.unreachable + notFoundWords(names));
+  }
   if (!names.host) raiseFileError(names, "open", ERROR_FILE_NOT_FOUND);
   if (namesDevice(*names.host)) raiseFileProblem(names, "open", kDeviceRefused);
   return *names.host;

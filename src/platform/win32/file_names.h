@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ struct FileNames {
   /// Without a Windows path: why, when it is more than a missing file (a
   /// drive the board's configuration does not map).
   std::string unreachable = {};
+  /// For a file that is not there: the words its reason ends with (where
+  /// it was looked for), from the host that made the names and outlives
+  /// them; none for a file of the host's own.
+  const std::function<std::string(const FileNames&)>* notFound = nullptr;
 };
 
 /// "<role> <dos> (<windows>)", without what there is not ("<role>
@@ -32,7 +37,8 @@ std::string describe(const FileNames& names);
 [[noreturn]] void raiseFileProblem(const FileNames& names, std::string_view operation,
                                    std::string_view reason);
 
-/// Raises Failure (kIo) with the system's reason for Windows error `error`.
+/// Raises Failure (kIo) with the system's reason for Windows error `error`,
+/// and for a file or folder that is not there the names' notFound words.
 [[noreturn]] void raiseFileError(const FileNames& names, std::string_view operation, DWORD error);
 
 /// The Windows path to open; raises Failure for a path that names no file

@@ -1,7 +1,11 @@
 #include <windows.h>
 
+#include <cwchar>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/failure.h"
 #include "platform/common/configured_drives.h"
@@ -11,6 +15,7 @@
 #include "platform/common/plain_terminal.h"
 #include "platform/common/platform_host.h"
 #include "platform/common/terminal_choice.h"
+#include "platform/common/unknown_variables.h"
 #include "platform/win32/beeper.h"
 #include "platform/win32/console_control.h"
 #include "platform/win32/console_terminal.h"
@@ -59,6 +64,32 @@ std::unique_ptr<Terminal> terminalOn(HANDLE output) {
   return std::make_unique<ConsoleTerminal>(output, rendering == Rendering::kTerminal);
 }
 
+/// The process's current folder, for the reasons of relative paths; empty
+/// when the system will not tell.
+std::wstring currentFolder() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return {};
+  std::wstring folder(size, L'\0');
+  const DWORD length = GetCurrentDirectoryW(size, folder.data());
+  if (length == 0 || length >= size) return {};
+  folder.resize(length);
+  return folder;
+}
+
+/// The names of the variables set in the process's environment (not the
+/// hidden "=C:" ones of the drives' folders).
+std::vector<std::wstring> variableNames() {
+  std::vector<std::wstring> names;
+  wchar_t* block = GetEnvironmentStringsW();
+  if (block == nullptr) return names;
+  for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    const std::wstring_view text = entry;
+    if (!text.starts_with(L'=')) names.emplace_back(text.substr(0, text.find(L'=')));
+  }
+  FreeEnvironmentStringsW(block);
+  return names;
+}
+
 std::unique_ptr<Beeper> startBeeper() {
   try {
     return std::make_unique<Beeper>();
@@ -79,6 +110,15 @@ class Win32Host : public Host {
     } catch (const Failure& failure) {
       // Told when the run asks, before its first screen.
       settingsProblem_ = failure.message();
+    }
+    if (const std::optional<std::wstring> sfPath = environmentVariable(L"SFPATH")) {
+      environmentSfPath_ = cp437FromWide(*sfPath);
+    }
+    // Windows looks names up without regard to case: "kelvato_hold" is KELVATO_HOLD.
+    for (const std::wstring& name : variableNames()) {
+      if (std::optional<std::string> notice = unknownVariableNotice(cp437FromWide(name), true)) {
+        notices_.add(std::move(*notice));
+      }
     }
   }
 
@@ -131,7 +171,9 @@ class Win32Host : public Host {
       return {};
     }
     const std::optional<std::wstring> value = environmentVariable(wideFromCp437(name));
-    return value ? cp437FromWide(*value) : std::string();
+    const std::string text = value ? cp437FromWide(*value) : std::string();
+    // The board's own SET SFPATH, where the environment has none.
+    return name == "SFPATH" ? drives_.sfPath(text) : text;
   }
 
   std::string commandLineText() override { return commandLine_; }
@@ -164,16 +206,46 @@ class Win32Host : public Host {
 
  private:
   FileNames names(std::string_view dosPath) const {
+    const std::string boardPath = drives_.boardPath(dosPath);
     // With the board's configuration given, a drive it does not map is
     // none of the board's, whatever the machine has under that letter.
-    const std::optional<char> drive = dosDriveOf(dosPath);
+    const std::optional<char> drive = dosDriveOf(boardPath);
     if (drive && drives_.given() && boardDriveDirectory(*drive, drives_).empty()) {
       return {.dos = std::string(dosPath),
               .host = std::nullopt,
-              .unreachable = drives_.unmappedReason(*drive)};
+              .unreachable = drives_.unmappedReason(*drive),
+              .notFound = &notFound_};
     }
     const auto directory = [this](char letter) { return boardDriveDirectory(letter, drives_); };
-    return {std::string(dosPath), windowsPathFor(dosPath, directory)};
+    return {.dos = std::string(dosPath),
+            .host = windowsPathFor(boardPath, directory),
+            .notFound = &notFound_};
+  }
+
+  /// Where a file that is not there was looked for, and where SFPATH came from.
+  std::string notFoundNote(const FileNames& names) const {
+    LookedFor looked{names.dos, std::nullopt, currentFolder_, std::nullopt};
+    std::string folder;
+    if (names.host) {
+      folder = folderFrom(cp437FromWide(*names.host));
+      looked.directory = folder;
+    }
+    if (environmentSfPath_) looked.environmentSfPath = *environmentSfPath_;
+    return drives_.notFoundNote(looked);
+  }
+
+  /// The folder of Windows path `path`, from a drive's root or a share.
+  std::string folderFrom(const std::string& path) const {
+    const std::size_t separator = path.find_last_of("\\/");
+    if (separator == std::string::npos) return currentFolder_;
+    // "C:\SFFAREA.DAT" is in "C:\", not in the drive's current folder "C:".
+    const bool atRoot = separator == 0 || (separator == 2 && path[1] == ':');
+    const std::string folder = path.substr(0, atRoot ? separator + 1 : separator);
+    if (isAbsoluteWindowsPath(folder) || dosDriveOf(folder)) return folder;
+    if (folder.front() == '\\' || folder.front() == '/') {
+      return currentFolder_.substr(0, dosDriveOf(currentFolder_) ? 2 : 0) + folder;
+    }
+    return currentFolder_ + "\\" + folder;
   }
 
   ConsoleControlHandler controlHandler_;
@@ -182,7 +254,12 @@ class Win32Host : public Host {
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<Beeper> beeper_;
   ConfiguredDrives drives_;
-  std::optional<std::string> settingsProblem_;  // why drives_ could not be loaded
+  std::optional<std::string> settingsProblem_;    // why drives_ could not be loaded
+  std::optional<std::string> environmentSfPath_;  // SFPATH as the environment has it
+  std::string currentFolder_ = cp437FromWide(currentFolder());
+  std::function<std::string(const FileNames&)> notFound_ = [this](const FileNames& names) {
+    return notFoundNote(names);
+  };
   // Standard error on the console too (a process has one console): the
   // reasons wait for the end of the run instead of landing in the screen.
   std::optional<HeldReasons> held_ =

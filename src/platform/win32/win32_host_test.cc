@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/failure.h"
 #include "base/time_units.h"
@@ -111,16 +113,66 @@ TEST(Win32HostTest, DrivesFromTheBoardsDosboxConfiguration) {
   auto host = makePlatformHost("");
   host->checkSettings();
   EXPECT_EQ(readAll(*host->openForReading("c:\\sffarea.dat")), "records");
-  EXPECT_TRUE(failsWith(FailureKind::kIo,
-                        "E:\\SFFAREA.DAT: open: drive E: is not mapped (set KELVATO_DRIVE_E, or "
-                        "mount it in the [autoexec] section of " +
-                            conf + ")",
-                        [&] { host->openForReading("E:\\SFFAREA.DAT"); }));
+  EXPECT_TRUE(failsWith(
+      FailureKind::kIo,
+      "E:\\SFFAREA.DAT: open: drive E: is not mapped (set KELVATO_DRIVE_E, or "
+      "mount it in the [autoexec] section of " +
+          conf + "); SFPATH is ",
+      [&] { host->openForReading("E:\\SFFAREA.DAT"); }, MessageMatch::kPrefix));
   EXPECT_TRUE(failsWith(
       FailureKind::kIo, "D:\\X: open: drive D: is a disk image (imgmount at " + conf + ":3)",
       [&] { host->openForReading("D:\\X"); }, MessageMatch::kPrefix));
   const ScopedVariable drive(L"KELVATO_DRIVE_E", scratch / L"my bbs");
   EXPECT_EQ(readAll(*host->openForReading("E:\\SFFAREA.DAT")), "records");
+}
+
+// The configuration's SET SFPATH where the environment has none, its
+// drive and directory for a path without them, and a reason that says
+// where it looked.
+TEST(Win32HostTest, TheBoardsSfpathAndCurrentDirectoryFromItsConfiguration) {
+  ScratchFolder scratch;
+  scratch.makeFolder(L"c");
+  scratch.makeFolder(L"c\\SF");
+  scratch.writeFile(L"c\\SF\\SFFAREA.DAT", "records");
+  scratch.writeFile(L"dosbox.conf", "[autoexec]\r\nmount c \"" + cp437FromWide(scratch / L"c") +
+                                        "\"\r\nSET SFPATH=C:\\SF\r\nc:\r\ncd \\SF\r\n");
+  const ScopedVariable configuration(L"KELVATO_DOSBOX_CONF", scratch / L"dosbox.conf");
+  SetEnvironmentVariableW(L"SFPATH", nullptr);
+  auto host = makePlatformHost("");
+  EXPECT_EQ(host->environment("SFPATH"), "C:\\SF");
+  EXPECT_EQ(readAll(*host->openForReading("SFFAREA.DAT")), "records");
+  EXPECT_TRUE(failsWith(FailureKind::kIo,
+                        "FILES\\sffiles.bbs (" +
+                            cp437FromWide(scratch / L"c\\SF\\FILES\\sffiles.bbs") +
+                            "): open: " + systemReason(ERROR_PATH_NOT_FOUND) + "; looked in " +
+                            cp437FromWide(scratch / L"c\\SF\\FILES") +
+                            ", relative to C:\\SF, where the [autoexec] of " +
+                            cp437FromWide(scratch / L"dosbox.conf") +
+                            " (line 5) leaves the board; SFPATH is C:\\SF, from "
+                            "SET SFPATH at " +
+                            cp437FromWide(scratch / L"dosbox.conf") + ":3",
+                        [&] { host->openForReading("FILES\\sffiles.bbs"); }));
+  const ScopedVariable sfPath(L"SFPATH", L"D:\\BBS");
+  EXPECT_EQ(makePlatformHost("")->environment("SFPATH"), "D:\\BBS");
+}
+
+// Windows looks names up without regard to case: only a name that is none
+// of the program's, in any case, is told of.
+TEST(Win32HostTest, AVariableOfTheProgramsKindThatIsNoneOfItsIsTold) {
+  const ScopedVariable slip(L"KELVATO_DOSBOX_CFG", L"x");
+  const ScopedVariable known(L"kelvato_drive_q", L"x");
+  auto host = makePlatformHost("");
+  std::vector<std::string> notices;
+  for (std::string notice = host->nextNotice(); !notice.empty(); notice = host->nextNotice()) {
+    notices.push_back(notice);
+  }
+  EXPECT_NE(std::find(notices.begin(), notices.end(),
+                      "KELVATO_DOSBOX_CFG is none of this program's variables and is ignored; the "
+                      "nearest is KELVATO_DOSBOX_CONF"),
+            notices.end());
+  for (const std::string& notice : notices) {
+    EXPECT_EQ(notice.find("kelvato_drive_q"), std::string::npos) << notice;
+  }
 }
 
 TEST(Win32HostTest, ADosboxConfigurationThatCannotBeUsedIsToldWhenAsked) {
@@ -156,7 +208,13 @@ TEST(Win32HostTest, InPlaceRewritesAreToldAndFinished) {
                               nullptr));
   const ScopedVariable drive(L"KELVATO_DRIVE_Q", scratch.path());
   auto host = makePlatformHost("");
-  EXPECT_EQ(host->nextNotice(), "");
+  // Variables of the program's kind in the tests' own environment (the
+  // check's KELVATO_JOBS) are told first.
+  std::string notice = host->nextNotice();
+  while (notice.find(" is none of this program's variables") != std::string::npos) {
+    notice = host->nextNotice();
+  }
+  EXPECT_EQ(notice, "");
   EXPECT_EQ(host->finishInterruptedRewrite("Q:\\SFFILES.BBS"), InterruptedRewrite::kNone);
   auto out = host->createReplacement("Q:\\SFFILES.BBS", "Q:\\SFFILES.BBS", ReplaceTarget::kList);
   out->write("new", 3);
