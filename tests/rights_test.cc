@@ -862,6 +862,76 @@ TEST_P(RightsTest, AKilledInPlaceRewriteOfAnotherOwnersListIsFinished) {
   EXPECT_EQ(temporaries("FILES"), std::vector<std::string>()) << "the mark is gone";
 }
 
+/// The board's FILES directory on a read-only medium (a bind mount of it,
+/// read-only, in a mount namespace of this test process's own).
+class ReadOnlyMedium {
+ public:
+  explicit ReadOnlyMedium(const std::string& where) : where_(where) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(where.c_str(), where.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      error_ = errno;
+      return;
+    }
+    mounted_ = true;
+    if (mount(nullptr, where.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      error_ = errno;
+    }
+  }
+  ~ReadOnlyMedium() {
+    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+  }
+  bool readOnly() const { return mounted_ && error_ == 0; }
+  int error() const { return error_; }
+
+ private:
+  std::string where_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
+
+// An area on a read-only medium (a CD-ROM, a read-only mount) ends the run
+// on the critical screen at that area, and the reason says what to do; a
+// dry run over the same board foresees it: the same screen, the same
+// status, and its last line says it was a dry run. So does a dry run by a
+// runner who may not write the area directory.
+TEST_P(RightsTest, ADryRunEndsWhereTheRunCannotWrite) {
+  const std::string list = kList;
+  board.write("FILES/SFFILES.BBS", list);
+  {
+    ReadOnlyMedium medium(path("FILES"));
+    if (!medium.readOnly())
+      GTEST_SKIP() << "no read-only mount here: " << std::strerror(medium.error());
+    StartedProgram run(program(), options());
+    EXPECT_EQ(run.wait(), 3) << run.errors();
+    EXPECT_TRUE(contains(run.output(), kCriticalScreen)) << run.output();
+    EXPECT_TRUE(
+        contains(run.errors(),
+                 "Read-only file system; an area on a read-only medium keeps its list in the "
+                 "display directory (flag 1 in its record)"))
+        << run.errors();
+    StartOptions dry = options();
+    dry.arguments = {"--dry-run"};
+    StartedProgram dryRun(program(), dry);
+    EXPECT_EQ(dryRun.wait(), 3) << dryRun.errors();
+    EXPECT_EQ(dryRun.output(), run.output());
+    EXPECT_TRUE(contains(dryRun.errors(), "flag 1 in its record")) << dryRun.errors();
+    EXPECT_TRUE(
+        contains(dryRun.errors().substr(dryRun.errors().rfind('\n', dryRun.errors().size() - 2)),
+                 "dry run: nothing was written"))
+        << dryRun.errors();
+  }
+  EXPECT_EQ(board.read("FILES/SFFILES.BBS"), list);
+  own("FILES", kOrdinaryUser, kOrdinaryGroup, 0555);
+  own("FILES/SFFILES.BBS", kOrdinaryUser, kOrdinaryGroup, 0644);
+  StartOptions dry = options(kOrdinaryUser);
+  dry.arguments = {"--dry-run"};
+  StartedProgram dryRun(program(), dry);
+  EXPECT_EQ(dryRun.wait(), 3) << dryRun.errors();
+  EXPECT_TRUE(contains(dryRun.output(), kCriticalScreen)) << dryRun.output();
+  EXPECT_EQ(names("FILES"), std::vector<std::string>{"SFFILES.BBS"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, RightsTest, kPrograms, programName);
 
 }  // namespace

@@ -148,7 +148,14 @@
      the change fails. Where a run has the rights it was started with, and                      \
      no others (Windows), it does nothing. */                                                   \
   X(Host, void, takeBoardRights, (std::string_view areaFilePath, std::string_view runAs),       \
-    (areaFilePath, runAs))
+    (areaFilePath, runAs))                                                                      \
+  /* Raises the Failure createReplacement would raise for `dosPath` because                     \
+     the runner may not replace it: it may not write the file that stands                       \
+     or its directory, or they are on a read-only medium. Only asks:                            \
+     creates and changes nothing (a dry run asks it to meet what the run                        \
+     would). */                                                                                 \
+  X(Host, void, checkReplaceable, (std::string_view dosPath, ReplaceTarget target),             \
+    (dosPath, target))
 // clang-format on
 
 // Keeps the entries of one interface: KELVATO_IF(Interface, Wanted, text...)

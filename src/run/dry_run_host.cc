@@ -73,6 +73,9 @@ constexpr Decision kDecisions[] = {
     // Changes whose rights the process has, no file; a dry run sees what
     // the run would.
     {"Host::takeBoardRights", DryRun::kPassedOn},
+    // Only asks; the dry run's own replacements ask it, to meet what the
+    // run would.
+    {"Host::checkReplaceable", DryRun::kPassedOn},
 };
 
 /// The decision for `operation`; not a constant (so no build) unless it has
@@ -319,7 +322,9 @@ class DryRunHost final : public ForwardingHost {
     return std::make_unique<CopyWriter>(copies_, dosPath, Placing::kAtOnce);
   }
   std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath, std::string_view,
-                                                     ReplaceTarget) override {
+                                                     ReplaceTarget target) override {
+    // Where the run could not write the file, the dry run ends as it would.
+    real().checkReplaceable(dosPath, target);
     return std::make_unique<CopyWriter>(copies_, dosPath, Placing::kAtCommit);
   }
   InterruptedRewrite finishInterruptedRewrite(std::string_view) override {

@@ -496,4 +496,14 @@ void FakeHost::sleepFor(double seconds) {
   timeOfDayMicros += static_cast<std::int64_t>(seconds * 1e6 + 0.5);
 }
 
+void FakeHost::checkReplaceable(std::string_view dosPath, ReplaceTarget) {
+  operation("checkReplaceable", dosPath);
+  const std::string path(dosPath);
+  // As createReplacement finds it: an unopenable temporary stands for a
+  // directory the runner may not write.
+  if (unopenable.count(temporaryPathFor(path))) {
+    raiseFailure(FailureKind::kIo, temporaryPathFor(path) + ": Permission denied");
+  }
+}
+
 }  // namespace kelvato::support

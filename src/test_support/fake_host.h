@@ -101,6 +101,7 @@ class FakeHost : public Host {
                      ReplaceTarget target) override;
   std::unique_ptr<HostFile> createScratchFile() override;
   void takeBoardRights(std::string_view areaFilePath, std::string_view runAs) override;
+  void checkReplaceable(std::string_view dosPath, ReplaceTarget target) override;
 
   /// The name a replacement of `dosPath` is written under: its extension becomes "$$$".
   static std::string temporaryPathFor(std::string_view dosPath);

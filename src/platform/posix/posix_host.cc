@@ -156,6 +156,10 @@ class PosixHost : public Host {
 
   std::unique_ptr<HostFile> createScratchFile() override { return createPosixScratchFile(); }
 
+  void checkReplaceable(std::string_view dosPath, ReplaceTarget target) override {
+    checkPosixReplaceable(names(dosPath), target);
+  }
+
   void takeBoardRights(std::string_view areaFilePath, std::string_view runAs) override {
     takePosixBoardRights(names(areaFilePath).host, runAs);
   }

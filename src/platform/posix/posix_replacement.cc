@@ -36,6 +36,46 @@ const char* roleOf(ReplaceTarget target) {
   return target == ReplaceTarget::kList ? "the new list" : "the backup";
 }
 
+/// Raises the failure of a file that cannot be written for `error`; on a
+/// read-only medium it says what the sysop can do.
+[[noreturn]] void raiseUnwritable(const FileNames& names, std::string_view operation, int error) {
+  if (error == EROFS) {
+    raiseIo(names, operation,
+            systemReason(error) +
+                "; an area on a read-only medium keeps its list in the display directory "
+                "(flag 1 in its record)");
+  }
+  raiseErrno(names, operation, error);
+}
+
+/// Where a replacement of `names` goes: the file a list's name leads to (a
+/// backup's name itself), as the role it plays; whether a file stands there.
+struct Destination {
+  std::string resolved;
+  FileNames role;
+  bool exists = false;
+  struct stat existing {};
+};
+
+/// The destination, once the runner was found allowed to write what
+/// stands there: a rename never does what writing in place would not be
+/// allowed to do.
+Destination writableDestination(const FileNames& names, ReplaceTarget target) {
+  const bool list = target == ReplaceTarget::kList;
+  Destination destination;
+  destination.resolved = resolveTrustedLinks(names, list ? LastLink::kFollow : LastLink::kKeep);
+  destination.role = {names.dos, destination.resolved, roleOf(target)};
+  destination.exists = ::lstat(destination.resolved.c_str(), &destination.existing) == 0;
+  // A link at a backup's name is replaced, never written through, so only
+  // a file there is the runner's to be allowed to write.
+  if (destination.exists && (list || S_ISREG(destination.existing.st_mode))) {
+    if (int error = writeRefusal(destination.resolved)) {
+      raiseUnwritable(destination.role, "write", error);
+    }
+  }
+  return destination;
+}
+
 /// Copies up to `limit` bytes of `from`, from offset 0, into `to` at its
 /// current position; what went by is added to `sum`.
 void copyBytes(int from, const FileNames& fromNames, int to, const FileNames& toNames,
@@ -469,7 +509,7 @@ Temporary createTemporary(const FileNames& names, const std::string& resolved) {
       return {fd.release(), lock.release(), std::move(path)};
     }
     if (errno != EEXIST || attempt == kNameTries) {
-      raiseErrno({names.dos, path, names.role}, "create", errno);
+      raiseUnwritable({names.dos, path, names.role}, "create", errno);
     }
   }
 }
@@ -499,16 +539,11 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(
     const FileNames& names, const FileNames& permissionsFrom, ReplaceTarget target,
     const PosixNamer& namer, HostNotices& notices, OwnChanges& ownChanges) {
   const bool list = target == ReplaceTarget::kList;
-  const std::string resolved =
-      resolveTrustedLinks(names, list ? LastLink::kFollow : LastLink::kKeep);
-  const FileNames role{names.dos, resolved, roleOf(target)};
-  struct stat existing {};
-  const bool exists = ::lstat(resolved.c_str(), &existing) == 0;
-  // A link at a backup's name is replaced, never written through, so only
-  // a file there is the runner's to be allowed to write.
-  if (exists && (list || S_ISREG(existing.st_mode))) {
-    if (int error = writeRefusal(resolved)) raiseErrno(role, "write", error);
-  }
+  const Destination destination = writableDestination(names, target);
+  const std::string& resolved = destination.resolved;
+  const FileNames& role = destination.role;
+  const struct stat& existing = destination.existing;
+  const bool exists = destination.exists;
   std::optional<std::string> refusal;
   // A list with other hard links is rewritten in place, so every name keeps
   // seeing it; a backup's other names are none of our business.
@@ -657,6 +692,14 @@ InterruptedRewrite finishPosixInterruptedRewrite(const FileNames& names, HostNot
   removeOlder();
   removeOurs(markNames, mark.path);
   return InterruptedRewrite::kFinished;
+}
+
+void checkPosixReplaceable(const FileNames& names, ReplaceTarget target) {
+  const Destination destination = writableDestination(names, target);
+  const std::string directory = parentDirectory(destination.resolved);
+  if (int error = accessRefusal(directory, W_OK | X_OK)) {
+    raiseUnwritable({names.dos, directory, destination.role.role}, "create", error);
+  }
 }
 
 }  // namespace kelvato

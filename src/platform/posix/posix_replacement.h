@@ -29,6 +29,9 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(
     const FileNames& names, const FileNames& permissionsFrom, ReplaceTarget target,
     const PosixNamer& namer, HostNotices& notices, OwnChanges& ownChanges);
 
+/// See Host::checkReplaceable: what createPosixReplacement would refuse.
+void checkPosixReplaceable(const FileNames& names, ReplaceTarget target);
+
 /// See Host::finishInterruptedRewrite. What it kept aside, or why it left
 /// a mark alone, goes to `notices`.
 InterruptedRewrite finishPosixInterruptedRewrite(const FileNames& names, HostNotices& notices);

@@ -160,6 +160,10 @@ class Win32Host : public Host {
 
   std::unique_ptr<HostFile> createScratchFile() override { return createWin32ScratchFile(); }
 
+  void checkReplaceable(std::string_view dosPath, ReplaceTarget target) override {
+    checkWin32Replaceable(names(dosPath), target);
+  }
+
   void takeBoardRights(std::string_view, std::string_view) override {
     // A run has the rights of the account it was started under: the
     // scheduled task's says whose they are.

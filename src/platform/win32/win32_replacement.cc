@@ -422,11 +422,11 @@ bool sameFileAt(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
-                                                        const FileNames& attributesFrom,
-                                                        ReplaceTarget target,
-                                                        const Win32Namer& namer,
-                                                        HostNotices& notices) {
+namespace {
+
+/// Where a replacement of `names` goes, once the runner was found allowed
+/// to write what stands there.
+Destination writableDestination(const FileNames& names, ReplaceTarget target) {
   const std::wstring& path = pathToOpen(names);
   Destination destination =
       target == ReplaceTarget::kList ? listDestination(names, path) : backupDestination(path);
@@ -436,6 +436,22 @@ std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
   if (destination.standing == Standing::kFile) {
     if (const DWORD error = writeRefusal(destination.path)) raiseFileError(role, "write", error);
   }
+  return destination;
+}
+
+}  // namespace
+
+void checkWin32Replaceable(const FileNames& names, ReplaceTarget target) {
+  writableDestination(names, target);
+}
+
+std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
+                                                        const FileNames& attributesFrom,
+                                                        ReplaceTarget target,
+                                                        const Win32Namer& namer,
+                                                        HostNotices& notices) {
+  Destination destination = writableDestination(names, target);
+  const FileNames role{.dos = names.dos, .host = destination.path, .role = roleOf(target)};
   if (target == ReplaceTarget::kBackup && destination.standing == Standing::kFile &&
       attributesFrom.host && sameFileAt(destination.path, *attributesFrom.host)) {
     notices.add(describe(names) +

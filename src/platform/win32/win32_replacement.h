@@ -40,6 +40,10 @@ using Win32Namer = std::function<FileNames(std::string_view dosPath)>;
 /// it is still what the new content was made from and not the list itself.
 /// A backup that is a second name of the list gets a file of its own, and
 /// a notice says so. What the host went on without goes to `notices`.
+/// See Host::checkReplaceable: what createWin32Replacement would refuse of
+/// the file that stands (the folder is asked of when the temporary is made).
+void checkWin32Replaceable(const FileNames& names, ReplaceTarget target);
+
 std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
                                                         const FileNames& attributesFrom,
                                                         ReplaceTarget target,
