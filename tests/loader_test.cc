@@ -380,18 +380,24 @@ std::string untrustedAncestor(fs::path directory) {
 
 /// A directory that only root could have changed, all the way up to `/`,
 /// for what links lead to: made in the build tree beside this test program
-/// (a scratch directory lies in /tmp, which anyone may write), removed
-/// afterwards. Nothing is made when the build tree is not such a place.
+/// (a scratch directory lies in /tmp, which anyone may write), or else, for
+/// a build tree in such a place (a clone in /tmp), in /run or in / itself;
+/// removed afterwards. Nothing is made when none is such a place.
 class TrustedTree {
  public:
   TrustedTree() {
     const fs::path here = fs::canonical("/proc/self/exe").parent_path();
-    untrusted_ = untrustedAncestor(here);
-    if (!untrusted_.empty()) return;
-    std::string pattern = (here / "loader-links-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp in " + here.string());
-    root_ = pattern;
-    setOwnerAndMode(root_, 0, 0, 0755);
+    for (const fs::path& place : {here, fs::path("/run"), fs::path("/")}) {
+      const std::string untrusted = untrustedAncestor(place);
+      if (untrusted_.empty()) untrusted_ = untrusted;
+      if (!untrusted.empty()) continue;
+      std::string pattern = (place / "kelvato-loader-links-XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) continue;
+      root_ = pattern;
+      untrusted_.clear();
+      setOwnerAndMode(root_, 0, 0, 0755);
+      return;
+    }
   }
   TrustedTree(const TrustedTree&) = delete;
   TrustedTree& operator=(const TrustedTree&) = delete;
