@@ -235,12 +235,12 @@ TEST(Win32HostTest, InPlaceRewritesAreToldAndFinished) {
   scratch.writeFile(mark, "an older run's");  // no binding
   EXPECT_EQ(host->finishInterruptedRewrite("Q:\\SFFILES.BBS"), InterruptedRewrite::kSetAside);
   EXPECT_EQ(scratch.readFile(L"OTHER.BBS"), "newer");
-  const std::string notice = host->nextNotice();
-  EXPECT_EQ(notice.rfind(list + ": written since a run was killed while rewriting it", 0), 0u)
-      << notice;
-  EXPECT_NE(notice.find(cp437FromWide(scratch / L"SFFILES.BBS.kelvato-unfinished-")),
+  const std::string setAside = host->nextNotice();
+  EXPECT_EQ(setAside.rfind(list + ": written since a run was killed while rewriting it", 0), 0u)
+      << setAside;
+  EXPECT_NE(setAside.find(cp437FromWide(scratch / L"SFFILES.BBS.kelvato-unfinished-")),
             std::string::npos)
-      << notice;
+      << setAside;
 }
 
 TEST(Win32HostTest, ClocksReadSensibly) {
