@@ -68,7 +68,6 @@ std::string differences(const std::map<std::string, Entry>& before,
 
 // The one file a dry run makes, where no run has made it yet: the board's
 // lock file, which holds nothing and is never changed after.
-constexpr std::string_view kLockFileMade = " changed: SF new: SF/.kelvato.lock";
 
 /// `text` with every `root` in it written "ROOT", so two boards' reasons compare.
 std::string withRoot(std::string text, const fs::path& root) {
@@ -122,9 +121,9 @@ constexpr int kLongLists = 1500;
 
 // Over a board never run on, then over the same board once a run has
 // rewritten it: the dry run shows what the run shows, ends as it ends, and
-// every file keeps its bytes, inode and date, with nothing added but the
-// board's lock file on a board no run has locked yet. Its
-// copies of the lists are files without a name in TMPDIR, none left after.
+// every file keeps its bytes, inode and date, with nothing added, not even
+// the board's lock file on a board no run has locked yet. Its copies of
+// the lists are files without a name in TMPDIR, none left after.
 TEST_P(CommandLineTest, ADryRunLeavesEveryFileAsItWas) {
   const DemoBoard board(kLongLists);
   const DemoBoard twin(kLongLists);  // made alike, for the run the dry run stands for
@@ -138,7 +137,7 @@ TEST_P(CommandLineTest, ADryRunLeavesEveryFileAsItWas) {
     const auto before = tree(board.root());
     const ProgramResult dry =
         board.run(GetParam(), {"--dry-run", "My", "board"}, {{"TMPDIR", tmpdir.path()}});
-    EXPECT_EQ(differences(before, tree(board.root())), round == 1 ? kLockFileMade : "");
+    EXPECT_EQ(differences(before, tree(board.root())), "");
     EXPECT_TRUE(fs::is_empty(tmpdir.root()));
     const ProgramResult real = twin.run(GetParam(), {"My", "board"});
     ASSERT_EQ(real.status, 0) << real.errors;
@@ -172,7 +171,7 @@ TEST_P(CommandLineTest, ADryRunWithoutRoomForItsCopiesFailsAsTheRunWould) {
       std::string::npos)
       << dry.errors;
   EXPECT_NE(dry.errors.find(kNothingWritten), std::string::npos) << dry.errors;
-  EXPECT_EQ(differences(before, tree(board.root())), kLockFileMade);
+  EXPECT_EQ(differences(before, tree(board.root())), "");
 }
 
 // Each with its status; none touches the board, and only the usage and the

@@ -694,13 +694,8 @@ TEST_P(WindowsProgramTest, ADryRunShowsTheRunAndWritesNothing) {
   EXPECT_EQ(fromWindows.status, 0) << fromWindows.errors;
   EXPECT_EQ(fromWindows.output, fromLinux.output);
   EXPECT_TRUE(contains(fromWindows.errors, "dry run: nothing was written")) << fromWindows.errors;
-  // The one file a dry run makes on a board no run has locked yet: the
-  // board's lock file, which holds nothing.
-  auto after = windowsBoard.files();
-  EXPECT_EQ(after.count("SF/.kelvato.lock"), 1u);
-  EXPECT_EQ(after["SF/.kelvato.lock"], "");
-  after.erase("SF/.kelvato.lock");
-  EXPECT_EQ(differences(made, after), "");
+  // Not even the board's lock file is made on a board no run has locked yet.
+  EXPECT_EQ(differences(made, windowsBoard.files()), "");
 }
 
 // A word meant as an option that is none: one line on standard error,

@@ -34,8 +34,10 @@
      closed, without waiting and without keeping any reader out; false when                     \
      another process holds it (on POSIX: the board's lock file beside it, or                    \
      an fcntl write lock on any part of the file). Who holds it, and a lock                     \
-     that could not be taken as it should, are the host's notices. */                          \
-  X(HostFile, bool, tryLock, (), ())                                                            \
+     that could not be taken as it should, are the host's notices. Where the                    \
+     board has no lock file yet, one is made only when `mayMakeLockFile`                        \
+     (a dry run makes nothing: it locks as it can without one). */                              \
+  X(HostFile, bool, tryLock, (bool mayMakeLockFile), (mayMakeLockFile))                         \
   /* Puts what was written in place of the target, whole, at once, when the                     \
      target still has the stamp `*expected` (no check when null); flushed                       \
      first, and the target's directory after. */                                                \

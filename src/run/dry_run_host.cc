@@ -42,7 +42,8 @@ constexpr Decision kDecisions[] = {
     {"HostFile::syncEntry", DryRun::kInMemory},
     {"HostFile::close", DryRun::kPassedOn},
     {"HostFile::stamp", DryRun::kPassedOn},
-    {"HostFile::tryLock", DryRun::kPassedOn},  // the board is locked as a run locks it
+    // The board is locked as a run locks it, but no lock file is made.
+    {"HostFile::tryLock", DryRun::kInMemory},
     {"ReplacementFile::commit", DryRun::kInMemory},
     {"Terminal::clear", DryRun::kPassedOn},  // the screens are the run's
     {"Terminal::text", DryRun::kPassedOn},
@@ -235,6 +236,9 @@ class BoardFile final : public ForwardingFile {
   void write(const char*, std::size_t) override { refuse(path_, "write", "open for reading"); }
   void sync() override {}
   void syncEntry() override {}
+  // Locked for real, but a board without its lock file gets none from a
+  // dry run.
+  bool tryLock(bool) override { return real().tryLock(false); }
 
  private:
   std::string path_;
@@ -259,7 +263,7 @@ class CopyReader final : public HostFile {
   void syncEntry() override {}
   void close() override {}
   FileStamp stamp() override { return copy_->stamp(); }
-  bool tryLock() override { return true; }  // nobody else can see a copy
+  bool tryLock(bool) override { return true; }  // nobody else can see a copy
 
  private:
   std::string path_;
@@ -291,7 +295,7 @@ class CopyWriter final : public ReplacementFile {
   void syncEntry() override {}
   void close() override {}
   FileStamp stamp() override { return copy_->stamp(); }
-  bool tryLock() override { return true; }
+  bool tryLock(bool) override { return true; }
   // As if the target were still what the run found: a dry run leaves it so.
   ReplaceOutcome commit(const FileStamp*) override {
     copies_.put(path_, copy_);

@@ -165,13 +165,13 @@ TEST_F(DryRunHostTest, AFileWrittenInPlaceReadsAsItStands) {
 TEST_F(DryRunHostTest, TheBoardsFilesAreReadAndLockedForReal) {
   auto list = dry->openForReading(kList);
   EXPECT_EQ(list->stamp(), real.stampOf(kList));
-  EXPECT_TRUE(list->tryLock());
+  EXPECT_TRUE(list->tryLock(true));
   EXPECT_EQ(readAll(*list), "the list\r\n");
   list->close();
   EXPECT_EQ(real.operationLog, (std::vector<std::string>{"openForReading", "stamp", "lock", "read",
                                                          "read", "read", "close"}));
   real.boardLockedElsewhere = true;
-  EXPECT_FALSE(dry->openForReading(kList)->tryLock()) << "the lock is the run's lock";
+  EXPECT_FALSE(dry->openForReading(kList)->tryLock(true)) << "the lock is the run's lock";
   EXPECT_TRUE(failsWith(FailureKind::kIo, "C:\\MISSING: No such file or directory",
                         [&] { dry->openForReading("C:\\MISSING"); }));
   EXPECT_TRUE(failsWith(FailureKind::kIo, "C:\\A\\SFFILES.BBS: write: open for reading",

@@ -191,7 +191,7 @@ std::optional<int> Run::start() {
     testAreaFileExists(host_, areaPath);
     armRoute(state_, ErrorRoute::kCritical);
     areas_.emplace(host_, areaPath);
-    const bool locked = areas_->tryLock();
+    const bool locked = areas_->tryLock(true);
     // Who holds the board, or a lock it could not take as it should.
     reportHostNotices(std::nullopt);
     if (!locked) {

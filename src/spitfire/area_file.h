@@ -60,7 +60,7 @@ class AreaFile {
   /// Takes the board's lock for as long as the file stays open, so that a
   /// second run over the same board can tell; false when another holds it.
   /// Readers of the file (the board itself) are never kept out.
-  bool tryLock() { return file_->tryLock(); }
+  bool tryLock(bool mayMakeLockFile) { return file_->tryLock(mayMakeLockFile); }
 
   /// How many records the file holds as it is now, counted the way
   /// readAreaRecord finds them (recordCountOf its size); raises Failure when

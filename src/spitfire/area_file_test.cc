@@ -166,7 +166,7 @@ class RecordingHost : public support::FakeHost {
     void syncEntry() override { inner_->syncEntry(); }
     void close() override { inner_->close(); }
     FileStamp stamp() override { return inner_->stamp(); }
-    bool tryLock() override { return inner_->tryLock(); }
+    bool tryLock(bool mayMake) override { return inner_->tryLock(mayMake); }
 
    private:
     std::unique_ptr<HostFile> inner_;

@@ -53,7 +53,7 @@ FileStamp ComparingReplacement::stamp() {
   return replacement_ ? replacement_->stamp() : current_->stamp();
 }
 
-bool ComparingReplacement::tryLock() {
+bool ComparingReplacement::tryLock(bool) {
   raiseFailure(FailureKind::kIllegalCall, dosPath_ + ": a replacement is never locked");
 }
 

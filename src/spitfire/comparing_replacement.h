@@ -32,7 +32,7 @@ class ComparingReplacement final : public ReplacementFile {
   void syncEntry() override;
   void close() override;
   FileStamp stamp() override;
-  bool tryLock() override;
+  bool tryLock(bool mayMakeLockFile) override;
   /// Leaves the file alone when it holds exactly what was written and, for
   /// a check (`expected` not null), still has that stamp; otherwise commits
   /// the replacement.

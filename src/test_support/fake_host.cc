@@ -61,7 +61,7 @@ class FakeFileOf : public Base {
     return host_.stampOf(path_);
   }
 
-  bool tryLock() override {
+  bool tryLock(bool) override {
     host_.operation("lock", path_);
     return !host_.boardLockedElsewhere;
   }
@@ -130,7 +130,7 @@ class FakeScratchFile final : public HostFile {
     host_.operation("stamp", name_);
     return {2, static_cast<std::uint64_t>(number_), content().size(), 0, 0};
   }
-  bool tryLock() override { return true; }
+  bool tryLock(bool) override { return true; }
 
  private:
   std::string& content() {

@@ -101,15 +101,17 @@ LockFile checked(int fd, const struct stat& area) {
   return {pending.release(), {}};
 }
 
-/// The lock file at `path`, made when it is not there yet and this run may
-/// give it SFFAREA.DAT's owner (root's run, or the owner's).
-LockFile openLockFile(const std::string& path, const struct stat& area) {
+/// The lock file at `path`, made when it is not there yet, `mayMake`, and
+/// this run may give it SFFAREA.DAT's owner (root's run, or the owner's).
+/// Not there and not to be made: no descriptor and no problem.
+LockFile openLockFile(const std::string& path, const struct stat& area, bool mayMake) {
   // Twice: another run may make it between the two opens.
   for (int attempt = 0; attempt < 2; ++attempt) {
     int fd = openRetryingEintr(path, kLockFileFlags);
     if (fd >= 0) return checked(fd, area);
     if (errno == ELOOP) return {-1, "is a symbolic link"};
     if (errno != ENOENT) return {-1, "cannot be opened: " + systemReason(errno)};
+    if (!mayMake) return {-1, {}};
     if (geteuid() != 0 && geteuid() != area.st_uid) {
       return {-1, "is not there, and only root or SFFAREA.DAT's owner makes it"};
     }
@@ -155,7 +157,7 @@ int flockedAsBefore(int areaFd, const FileNames& area, const Tell& tell) {
 
 }  // namespace
 
-bool BoardLock::tryTake(int areaFd, const FileNames& area, HostNotices* notices) {
+bool BoardLock::tryTake(int areaFd, const FileNames& area, HostNotices* notices, bool mayMake) {
   if (heldFd_ >= 0) return true;
   const Tell tell = [notices](std::string line) {
     if (notices != nullptr) notices->add(std::move(line));
@@ -167,9 +169,11 @@ bool BoardLock::tryTake(int areaFd, const FileNames& area, HostNotices* notices)
   struct stat areaStatus {};
   if (fstat(areaFd, &areaStatus) != 0) raiseErrno(area, "stat", errno);
   const std::string path = siblingPath(requireHostPath(area), kBoardLockFileName);
-  const LockFile lockFile = openLockFile(path, areaStatus);
+  const LockFile lockFile = openLockFile(path, areaStatus, mayMake);
   if (lockFile.fd >= 0) {
     heldFd_ = flockedLockFile(lockFile.fd, path, area, tell);
+  } else if (lockFile.problem.empty()) {
+    heldFd_ = flockedAsBefore(areaFd, area, tell);
   } else {
     tell("the board's lock file " + path + " " + lockFile.problem +
          "; SFFAREA.DAT and its directory are locked instead, which any reader can hold");

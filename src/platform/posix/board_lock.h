@@ -40,8 +40,9 @@ class BoardLock {
   /// when another process holds any part, with which process where the
   /// system tells, added to `notices` (when given) as is a lock file that
   /// could not be had. Raises Failure (kIo) naming `area` when a lock
-  /// cannot be tried at all.
-  bool tryTake(int areaFd, const FileNames& area, HostNotices* notices);
+  /// cannot be tried at all. Where there is no lock file, one is made only
+  /// when `mayMake`; otherwise the board is locked as before, quietly.
+  bool tryTake(int areaFd, const FileNames& area, HostNotices* notices, bool mayMake = true);
 
   /// Gives the lock up; the area file's flock, where it was taken, goes
   /// with its descriptor.

@@ -109,7 +109,9 @@ class PosixFileOf : public Base {
     return stampOf(info);
   }
 
-  bool tryLock() override { return board_.tryTake(openFd(), names_, lockNotices_); }
+  bool tryLock(bool mayMakeLockFile) override {
+    return board_.tryTake(openFd(), names_, lockNotices_, mayMakeLockFile);
+  }
 
  protected:
   int openFd() const {

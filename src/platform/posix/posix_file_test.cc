@@ -112,11 +112,11 @@ TEST_F(PosixFileTest, OneLockHolderAtATimeReadersNeverKeptOut) {
   scratch_.writeFile("SFFAREA.DAT", "records");
   auto first = openPosixFileForReading(names("SFFAREA.DAT", "SFFAREA.DAT"));
   auto second = openPosixFileForReading(names("SFFAREA.DAT", "SFFAREA.DAT"));
-  EXPECT_TRUE(first->tryLock());
-  EXPECT_FALSE(second->tryLock());
+  EXPECT_TRUE(first->tryLock(true));
+  EXPECT_FALSE(second->tryLock(true));
   EXPECT_EQ(readAll(*second), "records");
   first->close();
-  EXPECT_TRUE(second->tryLock()) << "closing gives the lock up";
+  EXPECT_TRUE(second->tryLock(true)) << "closing gives the lock up";
 }
 
 /// Sets TMPDIR for as long as it lives, then puts back what was there.

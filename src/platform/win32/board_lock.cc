@@ -110,7 +110,7 @@ UniqueHandle madeLockFile(const std::wstring& path, PSID areaOwner) {
 
 /// The lock file at `path`, made when it is not there yet and this run
 /// gives what it makes an owner that may own it.
-LockFile openLockFile(const std::wstring& path, HANDLE area) {
+LockFile openLockFile(const std::wstring& path, HANDLE area, bool mayMake) {
   const SecurityDescriptor areaSecurity = securityOf(area, OWNER_SECURITY_INFORMATION);
   const PSID areaOwner = ownerIn(areaSecurity);
   if (areaOwner == nullptr) return {{}, "cannot be made: SFFAREA.DAT's owner cannot be read"};
@@ -121,6 +121,7 @@ LockFile openLockFile(const std::wstring& path, HANDLE area) {
     if (file.valid()) return checked(std::move(file), areaOwner);
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) return {{}, "cannot be opened: " + systemReason(error)};
+    if (!mayMake) return {{}, {}};  // not there, and not to be made
     // What this run makes is its user's or its token's default owner's.
     const RunnerToken runner;
     const FileCreator& creator = runner.creator();
@@ -139,14 +140,14 @@ LockFile openLockFile(const std::wstring& path, HANDLE area) {
 
 }  // namespace
 
-bool BoardLock::tryTake(HANDLE area, const FileNames& names, HostNotices* notices) {
+bool BoardLock::tryTake(HANDLE area, const FileNames& names, HostNotices* notices, bool mayMake) {
   if (held_) return true;
   const auto tell = [notices](std::string line) {
     if (notices != nullptr) notices->add(std::move(line));
   };
   const std::wstring path = siblingPath(pathToOpen(names), kLockFileName);
   const std::string shown = "the board's lock file " + cp437FromWide(path);
-  LockFile lockFile = openLockFile(path, area);
+  LockFile lockFile = openLockFile(path, area, mayMake);
   if (lockFile.handle.valid()) {
     if (!tryLockByte(lockFile.handle.get(), 0, names)) {
       tell(shown + " is held " + std::string(kUnnamed));
@@ -154,8 +155,10 @@ bool BoardLock::tryTake(HANDLE area, const FileNames& names, HostNotices* notice
     }
     lockFile_ = std::move(lockFile.handle);
   } else {
-    tell(shown + " " + lockFile.problem +
-         "; SFFAREA.DAT is locked instead, which any reader can hold");
+    if (!lockFile.problem.empty()) {
+      tell(shown + " " + lockFile.problem +
+           "; SFFAREA.DAT is locked instead, which any reader can hold");
+    }
     if (!tryLockByte(area, kAreaLockOffsetHigh, names)) {
       tell(describe(names) + " is locked " + std::string(kUnnamed));
       return false;

@@ -31,7 +31,9 @@ class BoardLock {
   /// when another process holds it, which is added to `notices` (when
   /// given) as is a lock file that could not be had. Raises Failure (kIo)
   /// naming the area file when a lock cannot be tried at all.
-  bool tryTake(HANDLE area, const FileNames& names, HostNotices* notices);
+  /// Where there is no lock file, one is made only when `mayMake`;
+  /// otherwise the board is locked as before, quietly.
+  bool tryTake(HANDLE area, const FileNames& names, HostNotices* notices, bool mayMake = true);
 
   /// Gives the lock file up; a lock on the area file goes with its handle.
   void release();

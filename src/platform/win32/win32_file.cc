@@ -137,8 +137,8 @@ FileStamp Win32FileOf<Base>::stamp() {
 }
 
 template <class Base>
-bool Win32FileOf<Base>::tryLock() {
-  return board_.tryTake(openHandle(), names_, lockNotices_);
+bool Win32FileOf<Base>::tryLock(bool mayMakeLockFile) {
+  return board_.tryTake(openHandle(), names_, lockNotices_, mayMakeLockFile);
 }
 
 template <class Base>

@@ -43,7 +43,7 @@ class Win32FileOf : public Base {
   void syncEntry() override;
   void close() override;
   FileStamp stamp() override;
-  bool tryLock() override;
+  bool tryLock(bool mayMakeLockFile) override;
 
  protected:
   /// The handle while the file is open; raises Failure after close().

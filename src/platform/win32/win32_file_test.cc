@@ -184,13 +184,13 @@ TEST_F(Win32FileTest, OneLockHolderAtATimeReadersNeverKeptOut) {
   scratch_.writeFile(L"SFFAREA.DAT", "records");
   auto first = openWin32FileForReading(names("SFFAREA.DAT", L"SFFAREA.DAT"));
   auto second = openWin32FileForReading(names("SFFAREA.DAT", L"SFFAREA.DAT"));
-  EXPECT_TRUE(first->tryLock());
-  EXPECT_FALSE(second->tryLock());
+  EXPECT_TRUE(first->tryLock(true));
+  EXPECT_FALSE(second->tryLock(true));
   EXPECT_EQ(readAll(*second), "records");
   char buffer[7];
   EXPECT_EQ(second->readAt(0, buffer, sizeof buffer), sizeof buffer);
   first->close();
-  EXPECT_TRUE(second->tryLock()) << "closing gives the lock up";
+  EXPECT_TRUE(second->tryLock(true)) << "closing gives the lock up";
 }
 
 // The board is locked on its lock file: a reader that holds the byte of
@@ -207,11 +207,11 @@ TEST_F(Win32FileTest, TheBoardIsLockedOnItsLockFileNotOnTheAreaFile) {
                          &farBeyond));
   HostNotices notices;
   auto run = openWin32FileForReading(names("SFFAREA.DAT", L"SFFAREA.DAT"), &notices);
-  EXPECT_TRUE(run->tryLock());
+  EXPECT_TRUE(run->tryLock(true));
   EXPECT_EQ(notices.next(), "");
   EXPECT_EQ(scratch_.readFile(L".kelvato.lock"), "");
   auto second = openWin32FileForReading(names("SFFAREA.DAT", L"SFFAREA.DAT"), &notices);
-  EXPECT_FALSE(second->tryLock());
+  EXPECT_FALSE(second->tryLock(true));
   EXPECT_EQ(notices.next(), "the board's lock file " + cp437FromWide(scratch_ / L".kelvato.lock") +
                                 " is held by another process, which the system does not name");
 }
