@@ -661,12 +661,19 @@ InterruptedRewrite finishPosixInterruptedRewrite(const FileNames& names, HostNot
   if (auto* state = std::get_if<InterruptedRewrite>(&locked)) return *state;
   if (std::holds_alternative<std::monostate>(locked)) return InterruptedRewrite::kNone;
   const FoundMark& mark = std::get<FoundMark>(locked);
+  const FileNames listNames{names.dos, resolved, ""};
+  struct stat named {};
+  if (::lstat(resolved.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) {
+    return InterruptedRewrite::kNone;  // the list's own open says what it is
+  }
   std::optional<PendingFd> list = openAt(resolved, O_RDWR);
+  // A list that cannot be written is not counted from a part: the run
+  // stops here, the mark kept for a run that may.
+  if (!list && errno != ENOENT) raiseErrno(listNames, "open", errno);
   struct stat now {};
   if (!list || fstat(list->get(), &now) != 0 || !S_ISREG(now.st_mode)) {
     return InterruptedRewrite::kNone;
   }
-  const FileNames listNames{names.dos, resolved, ""};
   const FileNames markNames{names.dos, mark.path, kReadyRole};
   // Older marks go before the newest, so none outlives it to be taken for
   // the list's content later.
