@@ -12,6 +12,9 @@ inline const BoardShape kLargeList{1, 2'900'000};
 inline const BoardShape kThousandAreas{1'000, 1'000};
 /// The board where one list of many changes between runs.
 inline const BoardShape kOneChangedBoard{200, 3'000};
+/// The board where a steady run's cost is its names, not its bytes: 10,000
+/// lists of 10 entries, each in its own directory.
+inline const BoardShape kManySmallLists{10'000, 10};
 
 /// The boards of the steady state against its baselines, smallest first.
 const std::vector<BoardShape>& runBoards();

@@ -234,7 +234,8 @@ const std::vector<BoardShape>& runBoards() {
 }
 
 const std::vector<BoardShape>& scaleBoards() {
-  static const std::vector<BoardShape> boards = {{100, 20}, {1'000, 20}, {10'000, 20}};
+  static const std::vector<BoardShape> boards = {
+      {100, 20}, {1'000, 20}, {10'000, 20}, kManySmallLists};
   return boards;
 }
 

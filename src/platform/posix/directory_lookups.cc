@@ -8,12 +8,16 @@
 #include <memory>
 
 #include "platform/posix/descriptor_io.h"
+#include "platform/posix/file_names.h"
 
 namespace kelvato {
 
 namespace {
 
 constexpr std::string_view kDriveVariablePrefix = "KELVATO_DRIVE_";
+// An area's directory, the one holding the areas' directories, the display
+// directory and a few to spare.
+constexpr std::size_t kKeptListings = 8;
 
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
@@ -21,15 +25,23 @@ struct DirCloser {
 
 }  // namespace
 
-std::vector<std::string> listHostDirectory(const std::string& hostDirectory) {
-  std::vector<std::string> names;
+namespace {
+
+std::optional<std::vector<std::string>> readHostDirectory(const std::string& hostDirectory) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(hostDirectory.c_str()));
-  if (!dir) return names;
+  if (!dir) return std::nullopt;
+  std::vector<std::string> names;
   while (const dirent* entry = readdir(dir.get())) {
     std::string_view name = entry->d_name;
     if (name != "." && name != "..") names.emplace_back(name);
   }
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> listHostDirectory(const std::string& hostDirectory) {
+  return readHostDirectory(hostDirectory).value_or(std::vector<std::string>{});
 }
 
 bool hostEntryExists(const std::string& hostPath) {
@@ -63,9 +75,48 @@ BoardDrives::BoardDrives(const ConfiguredDrives& drives) {
   }
 }
 
-PathLookups hostPathLookups(const BoardDrives& drives) {
-  return {[&drives](char letter) { return drives.directory(letter); }, listHostDirectory,
-          hostEntryExists};
+const DirectoryListings::Listing* DirectoryListings::listing(const std::string& hostDirectory) {
+  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+    if (it->directory != hostDirectory) continue;
+    kept_.splice(kept_.begin(), kept_, it);
+    return &kept_.front();
+  }
+  std::optional<std::vector<std::string>> names = readHostDirectory(hostDirectory);
+  if (!names) return nullptr;
+  if (kept_.size() >= kKeptListings) kept_.pop_back();
+  Listing& read = kept_.emplace_front(Listing{hostDirectory, std::move(*names), {}});
+  read.lookup.insert(read.names.begin(), read.names.end());
+  return &read;
+}
+
+bool DirectoryListings::entryExists(const std::string& hostPath) {
+  const std::string name = baseName(hostPath);
+  if (name.empty() || name == "." || name == ".." || hostPath.ends_with('/')) {
+    return hostEntryExists(hostPath);
+  }
+  const Listing* read = listing(parentDirectory(hostPath));
+  return read != nullptr ? read->lookup.contains(name) : hostEntryExists(hostPath);
+}
+
+void DirectoryListings::noteMade(const std::string& hostPath) {
+  const std::string directory = parentDirectory(hostPath);
+  for (Listing& read : kept_) {
+    if (read.directory != directory) continue;
+    const std::string name = baseName(hostPath);
+    if (read.lookup.insert(name).second) read.names.push_back(name);
+    return;
+  }
+}
+
+std::vector<std::string> DirectoryListings::entries(const std::string& hostDirectory) {
+  const Listing* read = listing(hostDirectory);
+  return read != nullptr ? read->names : std::vector<std::string>{};
+}
+
+PathLookups hostPathLookups(const BoardDrives& drives, DirectoryListings& listings) {
+  return {[&drives](char letter) { return drives.directory(letter); },
+          [&listings](const std::string& directory) { return listings.entries(directory); },
+          [&listings](const std::string& path) { return listings.entryExists(path); }};
 }
 
 }  // namespace kelvato

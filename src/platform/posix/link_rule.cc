@@ -1,6 +1,9 @@
 #include "platform/posix/link_rule.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,26 +61,55 @@ std::string linkText(const FileNames& names, const std::string& link, std::size_
   return text;
 }
 
+/// Whether the kernel finds `directory` a directory with no link on the
+/// way, in one call: then none of its names needs a look of its own. False
+/// when it cannot tell (a link, a missing name, a kernel before 5.6), and
+/// the names are looked at one by one.
+bool linkFreeDirectory(const std::string& directory) {
+  open_how how{};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const long fd = ::syscall(SYS_openat2, AT_FDCWD, directory.c_str(), &how, sizeof how);
+  if (fd < 0) return false;
+  ::close(static_cast<int>(fd));
+  return true;
+}
+
+/// How many of the leading names in `pending` (of a path that starts at
+/// the root when `fromRoot`) the kernel found free of links: all but the last, or none.
+std::size_t namesWithoutLinks(const std::deque<std::string>& pending, bool fromRoot) {
+  if (pending.size() < 2) return 0;
+  std::string directory = fromRoot ? "/" : "";
+  for (std::size_t i = 0; i + 1 < pending.size(); ++i) directory = joined(directory, pending[i]);
+  return linkFreeDirectory(directory) ? pending.size() - 1 : 0;
+}
+
 }  // namespace
 
 std::string resolveTrustedLinks(const FileNames& names, LastLink last) {
   const std::string& path = requireHostPath(names);
   std::deque<std::string> pending;
   pushNames(pending, path);
-  std::string done = !path.empty() && path.front() == '/' ? "/" : "";
+  const bool fromRoot = !path.empty() && path.front() == '/';
+  std::string done = fromRoot ? "/" : "";
+  std::size_t unlinked = namesWithoutLinks(pending, fromRoot);
   int links = 0;
   while (!pending.empty()) {
     const std::string name = std::move(pending.front());
     pending.pop_front();
+    const bool known = unlinked > 0;
+    if (known) --unlinked;
     if (name == ".") continue;
     if (name == "..") {
       done = upFrom(done);
       continue;
     }
     const std::string candidate = joined(done, name);
+    const bool kept = pending.empty() && last == LastLink::kKeep;
     struct stat info {};
-    const bool isLink = ::lstat(candidate.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-    if (!isLink || (pending.empty() && last == LastLink::kKeep)) {
+    const bool isLink =
+        !known && !kept && ::lstat(candidate.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    if (!isLink) {
       done = candidate;
       continue;
     }

@@ -101,7 +101,7 @@ class PosixHost : public Host {
       settingsProblem_ = failure.message();
     }
     boardDrives_.emplace(drives_);
-    lookups_ = hostPathLookups(*boardDrives_);
+    lookups_ = hostPathLookups(*boardDrives_, listings_);
     if (const std::optional<std::string_view> sfPath = variable("SFPATH")) {
       environmentSfPath_ = std::string(*sfPath);
     }
@@ -132,14 +132,14 @@ class PosixHost : public Host {
   }
 
   std::unique_ptr<HostFile> createForWriting(std::string_view dosPath) override {
-    return createPosixFileForWriting(names(dosPath));
+    return createPosixFileForWriting(namesOfMade(dosPath));
   }
 
   std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath,
                                                      std::string_view permissionsFrom,
                                                      ReplaceTarget target) override {
     return createPosixReplacement(
-        names(dosPath), names(permissionsFrom), target,
+        namesOfMade(dosPath), names(permissionsFrom), target,
         [this](std::string_view path) { return names(path); }, notices_, ownChanges_);
   }
 
@@ -162,6 +162,7 @@ class PosixHost : public Host {
 
   void takeBoardRights(std::string_view areaFilePath, std::string_view runAs) override {
     takePosixBoardRights(names(areaFilePath).host, runAs);
+    listings_.forget();
   }
 
   std::string environment(std::string_view name) override {
@@ -216,6 +217,13 @@ class PosixHost : public Host {
     return names;
   }
 
+  /// The names of a file the run is making, which its directory's listing then holds.
+  FileNames namesOfMade(std::string_view dosPath) {
+    FileNames made = names(dosPath);
+    if (made.host) listings_.noteMade(*made.host);
+    return made;
+  }
+
   /// Where a file that is not there was looked for, and where SFPATH came from.
   std::string notFoundNote(const FileNames& names) const {
     LookedFor looked{names.dos, std::nullopt, currentDirectory_, std::nullopt};
@@ -251,6 +259,7 @@ class PosixHost : public Host {
   ConfiguredDrives drives_;
   std::optional<std::string> settingsProblem_;  // why drives_ could not be loaded
   std::optional<BoardDrives> boardDrives_;      // set once drives_ is
+  DirectoryListings listings_;
   PathLookups lookups_;
   std::optional<std::string> environmentSfPath_;  // SFPATH as the environment has it
   std::string currentDirectory_ = currentHostDirectory();
