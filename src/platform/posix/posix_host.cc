@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -201,9 +202,23 @@ class PosixHost : public Host {
     writeAllToDescriptor(kStandardError, std::string(line) + "\n");
   }
 
+  /// A name DOSBox may number otherwise another day, told once.
+  void noteNumberedName(const std::string& note) const {
+    if (!numberedNotes_.insert(note).second) return;
+    const std::string shown = withControlsShown(note);
+    if (held_) {
+      held_->hold(shown);
+    } else {
+      writeError(shown);
+    }
+  }
+
   FileNames names(std::string_view dosPath) const {
     const std::string boardPath = drives_.boardPath(dosPath);
-    FileNames names{std::string(dosPath), translateDosPath(boardPath, lookups_), ""};
+    FileNames names{std::string(dosPath),
+                    translateDosPath(boardPath, lookups_,
+                                     [this](const std::string& note) { noteNumberedName(note); }),
+                    ""};
     const std::optional<char> drive = dosDriveOf(boardPath);
     if (!names.host && drive && boardDrives_->directory(*drive).empty()) {
       names.unreachable = boardDrives_->unmappedReason(*drive);
@@ -248,6 +263,7 @@ class PosixHost : public Host {
   std::optional<std::string> settingsProblem_;  // why drives_ could not be loaded
   std::optional<BoardDrives> boardDrives_;      // set once drives_ is
   PathLookups lookups_;
+  mutable std::set<std::string> numberedNotes_;   // told once each
   std::optional<std::string> environmentSfPath_;  // SFPATH as the environment has it
   std::string currentDirectory_ = currentHostDirectory();
   std::function<std::string(const FileNames&)> notFound_ = [this](const FileNames& names) {
@@ -259,7 +275,8 @@ class PosixHost : public Host {
   HostNotices notices_;
   OwnChanges ownChanges_;
   // On the console's own terminal the reasons wait for the end of the run.
-  std::optional<HeldReasons> held_ =
+  // Mutable because finding a file's name may have something to tell.
+  mutable std::optional<HeldReasons> held_ =
       errorsShareTheTerminal() ? std::optional<HeldReasons>(std::in_place) : std::nullopt;
 };
 
