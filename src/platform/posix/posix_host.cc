@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -202,23 +201,13 @@ class PosixHost : public Host {
     writeAllToDescriptor(kStandardError, std::string(line) + "\n");
   }
 
-  /// A name DOSBox may number otherwise another day, told once.
-  void noteNumberedName(const std::string& note) const {
-    if (!numberedNotes_.insert(note).second) return;
-    const std::string shown = withControlsShown(note);
-    if (held_) {
-      held_->hold(shown);
-    } else {
-      writeError(shown);
-    }
-  }
-
   FileNames names(std::string_view dosPath) const {
     const std::string boardPath = drives_.boardPath(dosPath);
-    FileNames names{std::string(dosPath),
-                    translateDosPath(boardPath, lookups_,
-                                     [this](const std::string& note) { noteNumberedName(note); }),
-                    ""};
+    FileNames names{
+        std::string(dosPath),
+        translateDosPath(boardPath, lookups_,
+                         [this](const std::string& note) { notices_.addOnce(note, note); }),
+        ""};
     const std::optional<char> drive = dosDriveOf(boardPath);
     if (!names.host && drive && boardDrives_->directory(*drive).empty()) {
       names.unreachable = boardDrives_->unmappedReason(*drive);
@@ -272,11 +261,11 @@ class PosixHost : public Host {
   std::unique_ptr<Terminal> terminal_;
   AnsiTerminal* bellTerminal_ = nullptr;  // the terminal when it can ring a bell
   std::unique_ptr<PcSpeaker> speaker_;
-  HostNotices notices_;
+  // Mutable because finding a file's name may have something to tell.
+  mutable HostNotices notices_;
   OwnChanges ownChanges_;
   // On the console's own terminal the reasons wait for the end of the run.
-  // Mutable because finding a file's name may have something to tell.
-  mutable std::optional<HeldReasons> held_ =
+  std::optional<HeldReasons> held_ =
       errorsShareTheTerminal() ? std::optional<HeldReasons>(std::in_place) : std::nullopt;
 };
 
