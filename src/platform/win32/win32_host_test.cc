@@ -143,7 +143,7 @@ TEST(Win32HostTest, TheBoardsSfpathAndCurrentDirectoryFromItsConfiguration) {
   EXPECT_EQ(readAll(*host->openForReading("SFFAREA.DAT")), "records");
   EXPECT_TRUE(failsWith(FailureKind::kIo,
                         "FILES\\sffiles.bbs (" +
-                            cp437FromWide(scratch / L"c\\SF\\FILES\\sffiles.bbs") +
+                            cp437FromWide(scratch / L"c\\SF\\FILES\\SFFILES.BBS") +
                             "): open: " + systemReason(ERROR_PATH_NOT_FOUND) + "; looked in " +
                             cp437FromWide(scratch / L"c\\SF\\FILES") +
                             ", relative to C:\\SF, where the [autoexec] of " +
@@ -235,12 +235,12 @@ TEST(Win32HostTest, InPlaceRewritesAreToldAndFinished) {
   scratch.writeFile(mark, "an older run's");  // no binding
   EXPECT_EQ(host->finishInterruptedRewrite("Q:\\SFFILES.BBS"), InterruptedRewrite::kSetAside);
   EXPECT_EQ(scratch.readFile(L"OTHER.BBS"), "newer");
-  const std::string notice = host->nextNotice();
-  EXPECT_EQ(notice.rfind(list + ": written since a run was killed while rewriting it", 0), 0u)
-      << notice;
-  EXPECT_NE(notice.find(cp437FromWide(scratch / L"SFFILES.BBS.kelvato-unfinished-")),
+  const std::string setAside = host->nextNotice();
+  EXPECT_EQ(setAside.rfind(list + ": written since a run was killed while rewriting it", 0), 0u)
+      << setAside;
+  EXPECT_NE(setAside.find(cp437FromWide(scratch / L"SFFILES.BBS.kelvato-unfinished-")),
             std::string::npos)
-      << notice;
+      << setAside;
 }
 
 TEST(Win32HostTest, ClocksReadSensibly) {
