@@ -37,6 +37,8 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -f /usr/include/vterm.h ] || need+=(libvterm-dev)
 # The loader tests run a case as an ordinary user through setpriv.
 command -v setpriv >/dev/null || need+=(util-linux)
+# The end-to-end tests beside the emulator the board runs in.
+command -v dosbox >/dev/null || need+=(dosbox)
 # The Windows zip's manual is the manual page as text.
 case " $stages " in *" windows "*) command -v groff >/dev/null || need+=(groff-base) ;; esac
 if [ ${#need[@]} -gt 0 ]; then

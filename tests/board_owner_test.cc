@@ -169,7 +169,7 @@ TEST_P(PointedAtRoots, ItsListIsAsClosedToTheRunAsToTheOwner) {
   StartedProgram run(program(), how);
   EXPECT_EQ(run.wait(), 0) << run.errors();
   EXPECT_TRUE(contains(run.output(), kMissingScreen)) << run.output();
-  const std::string secretList = board.path("SECRET/sffiles.bbs");
+  const std::string secretList = board.path("SECRET/SFFILES.BBS");
   std::string told = programName(program()) + ": area 1: C:\\SECRET\\sffiles.bbs (" + secretList +
                      "): open: Permission denied; area skipped\n";
   if (row().dryRun) {
@@ -207,7 +207,7 @@ TEST(RunAsRoot, KeepsRootsRightsOverTheOwnersBoard) {
     EXPECT_EQ(run.wait(), 0) << program << ": " << run.errors();
     EXPECT_EQ(run.errors(), "") << program;
     EXPECT_TRUE(isRewritten(board.board.read("SECRET/SFFILES.BBS"))) << program;
-    EXPECT_EQ(board.board.read("SECRET/sffiles.bak"), kList) << program;
+    EXPECT_EQ(board.board.read("SECRET/SFFILES.BAK"), kList) << program;
   }
 }
 

@@ -240,11 +240,11 @@ TEST_P(DosboxConfTest, EveryNotFoundReasonSaysWhereItLookedAndWhereSfpathCameFro
       {"relative paths from where the [autoexec] leaves the board",
        {{"KELVATO_DOSBOX_CONF", conf}},
        errorLine("area 1: FILES\\sffiles.bbs (" + at("c") +
-                 "/SF/FILES/sffiles.bbs): open: No such file or directory; looked in " + at("c") +
+                 "/SF/FILES/SFFILES.BBS): open: No such file or directory; looked in " + at("c") +
                  "/SF/FILES, relative to C:\\SF, where the [autoexec] of " + conf +
                  " (line 7) leaves the board; SFPATH is unset; area skipped") +
            errorLine("area 2: C:\\AWAY\\sffiles.bbs (" + at("c") +
-                     "/AWAY/sffiles.bbs): open: No such file or directory; looked in " + at("c") +
+                     "/AWAY/SFFILES.BBS): open: No such file or directory; looked in " + at("c") +
                      "/AWAY; SFPATH is unset; area skipped")},
   };
   for (const Case& c : cases) {

@@ -190,7 +190,7 @@ class DurabilityTest : public ::testing::Test {
   /// The list as it was before any run, and no backup, so the run writes both.
   void freshStart() {
     board_.write("FILES/SFFILES.BBS", original_);
-    fs::remove(board_.root() / "FILES/sffiles.bak");
+    fs::remove(board_.root() / "FILES/SFFILES.BAK");
   }
 
   ScratchBoard board_;
@@ -275,7 +275,7 @@ TEST_F(DurabilityTest, AListChangedUnderTheRunIsLeftOnBothPaths) {
     // Polling, not timing anything; the list's temporary appears after the
     // backup's rename.
     while (run.running() &&
-           (namesStarting(files, c.awaited).empty() || !fs::exists(files / "sffiles.bak"))) {
+           (namesStarting(files, c.awaited).empty() || !fs::exists(files / "SFFILES.BAK"))) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     editKeepingTheDate(list());

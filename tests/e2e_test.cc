@@ -83,7 +83,7 @@ TEST_P(ProgramTest, FirstAndSecondRunByteForByte) {
   ASSERT_EQ(first.status, 0) << first.output << first.errors;
   const std::string rewritten = utilitiesHeader() + crlfLines({kSmall, kBig, kMore, kHuge});
   EXPECT_EQ(board.read("FILES/UTIL/SFFILES.BBS"), rewritten);
-  EXPECT_EQ(board.read("FILES/UTIL/sffiles.bak"), kUtilitiesList);
+  EXPECT_EQ(board.read("FILES/UTIL/SFFILES.BAK"), kUtilitiesList);
   EXPECT_FALSE(board.exists("FILES/UTIL/sffiles.bbs")) << "the existing name is kept";
   const std::string progress =
       "Area # 1 -  Utilities" + std::string(23, ' ') + "Files:   3   Bytes:    1,247,911\n";
@@ -99,7 +99,7 @@ TEST_P(ProgramTest, FirstAndSecondRunByteForByte) {
   ProgramResult second = run();
   ASSERT_EQ(second.status, 0);
   EXPECT_EQ(board.read("FILES/UTIL/SFFILES.BBS"), rewritten);
-  EXPECT_EQ(board.read("FILES/UTIL/sffiles.bak"), rewritten);
+  EXPECT_EQ(board.read("FILES/UTIL/SFFILES.BAK"), rewritten);
   EXPECT_EQ(second.output, first.output);
 }
 
@@ -114,7 +114,7 @@ TEST_P(ProgramTest, ClosedStandardOutputKeepsTheConsoleOutOfTheFiles) {
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(board.read("FILES/UTIL/SFFILES.BBS"),
             utilitiesHeader() + crlfLines({kSmall, kBig, kMore, kHuge}));
-  EXPECT_EQ(board.read("FILES/UTIL/sffiles.bak"), kUtilitiesList);
+  EXPECT_EQ(board.read("FILES/UTIL/SFFILES.BAK"), kUtilitiesList);
 }
 
 TEST_P(ProgramTest, ListsWithoutEntriesAndDisplayLists) {
@@ -128,7 +128,7 @@ TEST_P(ProgramTest, ListsWithoutEntriesAndDisplayLists) {
   ASSERT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(board.read("E/SFFILES.BBS"), "");
   EXPECT_EQ(board.read("B/SFFILES.BBS"), banner);
-  EXPECT_EQ(board.read("B/sffiles.bak"), banner);
+  EXPECT_EQ(board.read("B/SFFILES.BAK"), banner);
   EXPECT_EQ(board.read("SF/DISPLAY/SFFILES.BAK"), crlfLines({kBig}));
   const std::string shown = board.read("SF/DISPLAY/SFFILES.3");
   EXPECT_EQ(shown.substr(shown.size() - kBig.size() - 2), kBig + "\r\n");
@@ -168,7 +168,7 @@ TEST_P(ProgramTest, MissingAreaFileEndsWithStatus2AndCreatesNothing) {
 TEST_P(ProgramTest, BackupThatCannotBeCreatedEndsWithStatus3) {
   areas({areaRecord("Utilities", "C:\\FILES\\UTIL\\")});
   board.write("FILES/UTIL/SFFILES.BBS", kUtilitiesList);
-  std::filesystem::create_directories(board.root() / "FILES/UTIL/sffiles.bak");
+  std::filesystem::create_directories(board.root() / "FILES/UTIL/SFFILES.BAK");
   ProgramResult result = run();
   EXPECT_EQ(result.status, 3);
   EXPECT_NE(result.output.find("A critical ERROR has occured."), std::string::npos);
@@ -185,7 +185,7 @@ TEST_P(ProgramTest, AnAreaLineThatCannotBePlacedLeavesTheListWhole) {
   ProgramResult result = run();
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(board.read("FILES/UTIL/SFFILES.BBS"), kUtilitiesList);
-  EXPECT_EQ(board.read("FILES/UTIL/sffiles.bak"), kUtilitiesList);
+  EXPECT_EQ(board.read("FILES/UTIL/SFFILES.BAK"), kUtilitiesList);
 }
 
 // Cron's environment names no character set (no LANG): a title typed in
@@ -281,8 +281,8 @@ TEST_P(InterruptionTest, ALongListIsLeftWhole) {
   const std::string list = board.read("FILES/UTIL/SFFILES.BBS");
   EXPECT_TRUE(list == original || list == rewritten)
       << "a list of " << list.size() << " bytes, neither the original nor the rewritten one";
-  if (board.exists("FILES/UTIL/sffiles.bak") || moment == Moment::kRewriting) {
-    EXPECT_TRUE(board.read("FILES/UTIL/sffiles.bak") == original) << "the backup is not whole";
+  if (board.exists("FILES/UTIL/SFFILES.BAK") || moment == Moment::kRewriting) {
+    EXPECT_TRUE(board.read("FILES/UTIL/SFFILES.BAK") == original) << "the backup is not whole";
   }
   EXPECT_FALSE(anyTemporaryIn(board.root(), false)) << "a temporary was left behind";
 }

@@ -158,8 +158,12 @@ TEST_F(HostileInputTest, PathsThatClimbOrStartAtTheRoot) {
   fs::create_directories(drive() / "FILES");
   ProgramResult result = run();
   EXPECT_EQ(result.status, 0) << result.output;
+  // On a drive the backup is named as DOSBox would create it; a host path
+  // keeps the name as formed.
+  for (const char* backup : {"C/UTIL/SFFILES.BAK", "C/ABS/sffiles.bak"}) {
+    EXPECT_EQ(board.read(backup), kList) << backup;
+  }
   for (const char* area : {"C/UTIL/", "C/ABS/"}) {
-    EXPECT_EQ(board.read(std::string(area) + "sffiles.bak"), kList) << area;
     EXPECT_NE(board.read(std::string(area) + "SFFILES.BBS"), kList) << area << " rewritten";
   }
 }
@@ -182,9 +186,9 @@ TEST_F(HostileInputTest, PathsThatNameNoList) {
     EXPECT_TRUE(contains(result.output, missingScreen(name))) << name << "\n" << result.output;
   }
   EXPECT_EQ(board.read("OUTSIDE/SFFILES.BBS"), kList);
-  EXPECT_FALSE(board.exists("OUTSIDE/sffiles.bak")) << "nothing written outside drive C:";
-  EXPECT_FALSE(board.exists("C/UTIL/sffiles.bak"));
-  EXPECT_FALSE(board.exists("C/DIR/sffiles.bak"));
+  EXPECT_FALSE(board.exists("OUTSIDE/SFFILES.BAK")) << "nothing written outside drive C:";
+  EXPECT_FALSE(board.exists("C/UTIL/SFFILES.BAK"));
+  EXPECT_FALSE(board.exists("C/DIR/SFFILES.BAK"));
 }
 
 // ESC, BEL, CR, LF and the rest in area names reach standard output as
@@ -209,9 +213,10 @@ TEST_F(HostileInputTest, ControlBytesInReasonLinesAreShownWrittenOut) {
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_EQ(firstControlByte(result.errors), -1) << "raw control bytes in: " << result.errors;
   EXPECT_EQ(result.errors.find('\x7F'), std::string::npos) << result.errors;
-  const std::string directory = drive().string() + "/GONE\\e[2J\\x07\\x7f";
+  // DOS cuts the name to 8 characters.
+  const std::string directory = drive().string() + "/GONE\\e[2J";
   EXPECT_EQ(result.errors, "kelvato2: area 1: C:\\GONE\\e[2J\\x07\\x7f\\sffiles.bbs (" + directory +
-                               "/sffiles.bbs): open: No such file or directory; looked in " +
+                               "/SFFILES.BBS): open: No such file or directory; looked in " +
                                directory +
                                "; SFPATH is C:\\SF, from the environment; area skipped\n");
 }
@@ -243,7 +248,7 @@ TEST_F(HostileInputTest, AHundredMegabyteListOfBareLineFeeds) {
   ASSERT_EQ(result.status, 0) << result.output;
   const std::uint64_t expected = Fnv(original).add("\r\n").value();
   Fnv backup;
-  EXPECT_EQ(backup.addFile(drive() / "BIG/sffiles.bak"), size + 2);
+  EXPECT_EQ(backup.addFile(drive() / "BIG/SFFILES.BAK"), size + 2);
   EXPECT_EQ(backup.value(), expected);
   Fnv list;
   EXPECT_EQ(list.addFile(drive() / "BIG/SFFILES.BBS", kHeaderBytes), size + 2);
@@ -293,7 +298,7 @@ TEST_F(HostileInputTest, ARealFullDiskPutsTheListBack) {
   ProgramResult result = run();
   EXPECT_EQ(result.status, 3) << result.output;
   EXPECT_TRUE(contains(result.output, kCriticalScreen)) << result.output;
-  EXPECT_EQ(board.read("C/FULL/sffiles.bak"), list);
+  EXPECT_EQ(board.read("C/FULL/SFFILES.BAK"), list);
   EXPECT_EQ(board.read("C/FULL/SFFILES.BBS"), list);
 }
 

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 
 const std::string kStrace = "/usr/bin/strace";
 const std::string kList = "FILES/SFFILES.BBS";
-const std::string kBackup = "FILES/sffiles.bak";
+const std::string kBackup = "FILES/SFFILES.BAK";
 const std::string kUpload = support::entryLine("UPLOAD.ZIP", "54,321") + "\r\n";
 constexpr std::size_t kHeaderBytes = 7 * (77 + 2);
 

@@ -308,7 +308,7 @@ TEST_P(AnotherProgram, OnlyWhatTheBoardsWritersMayHoldMakesTheBoardBusy) {
     case Named::kNotBusy:
       EXPECT_EQ(run.wait(), 0) << run.errors();
       EXPECT_EQ(run.errors(), "");
-      EXPECT_EQ(board.read("FILES/sffiles.bak"), list);
+      EXPECT_EQ(board.read("FILES/SFFILES.BAK"), list);
       return;
     case Named::kLockFile:
       expectBusyAndNothingTouched(run, board, before);
@@ -419,7 +419,7 @@ TEST(TheBoardsLockFile, WhereNoneCanBeMadeTheBoardIsLockedAsBefore) {
   StartedProgram run(kProgram, asOwner);
   EXPECT_EQ(run.wait(), 0) << run.errors();
   EXPECT_EQ(run.errors(), told);
-  EXPECT_EQ(board.read("FILES/sffiles.bak"), list);
+  EXPECT_EQ(board.read("FILES/SFFILES.BAK"), list);
   EXPECT_FALSE(fs::exists(lockFileOf(board)));
   LockHolder reader(board, {Hold::kAreaFlock, kBystander, F_RDLCK});
   ASSERT_TRUE(reader.holding());

@@ -235,9 +235,9 @@ void refusedBoard(RightsBoard& board, const Refused& row, const std::string& lis
                   const std::string& backup) {
   board.own("FILES", kOrdinaryUser, kOrdinaryGroup, 0755);
   board.board.write("FILES/SFFILES.BBS", list);
-  board.board.write("FILES/sffiles.bak", backup);
+  board.board.write("FILES/SFFILES.BAK", backup);
   board.own("FILES/SFFILES.BBS", kOrdinaryUser, kOrdinaryGroup, row.listMode);
-  board.own("FILES/sffiles.bak", kOrdinaryUser, kOrdinaryGroup, row.backupMode);
+  board.own("FILES/SFFILES.BAK", kOrdinaryUser, kOrdinaryGroup, row.backupMode);
   board.own("FILES", kOrdinaryUser, kOrdinaryGroup, row.directoryMode);
 }
 
@@ -273,7 +273,7 @@ TEST_P(RefusedWhenSettled, EndsAsARunOverAListThatChanged) {
   }
   const std::string settled = board.read("FILES/SFFILES.BBS");
   ASSERT_TRUE(isRewritten(settled));
-  ASSERT_EQ(board.read("FILES/sffiles.bak"), settled);
+  ASSERT_EQ(board.read("FILES/SFFILES.BAK"), settled);
   refusedBoard(*this, row(), settled, settled);
   const struct stat before = statOf("FILES/SFFILES.BBS");
 
@@ -290,7 +290,7 @@ TEST_P(RefusedWhenSettled, EndsAsARunOverAListThatChanged) {
   EXPECT_EQ(alike(run.errors(), *this), alike(overChanged.errors(), changed));
   EXPECT_TRUE(run.errors().ends_with(stopped())) << run.errors();
   EXPECT_EQ(board.read("FILES/SFFILES.BBS"), settled);
-  EXPECT_EQ(board.read("FILES/sffiles.bak"), settled);
+  EXPECT_EQ(board.read("FILES/SFFILES.BAK"), settled);
   const struct stat after = statOf("FILES/SFFILES.BBS");
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mode & 07777, row().listMode);
@@ -340,8 +340,8 @@ TEST_P(RightsTest, TheListAndItsBackupKeepTheAclAndAttributes) {
   EXPECT_EQ(run.wait(), 0) << run.errors();
   EXPECT_EQ(run.errors(), "");
   EXPECT_TRUE(isRewritten(board.read("FILES/SFFILES.BBS")));
-  EXPECT_EQ(board.read("FILES/sffiles.bak"), kList);
-  for (const char* file : {"FILES/SFFILES.BBS", "FILES/sffiles.bak"}) {
+  EXPECT_EQ(board.read("FILES/SFFILES.BAK"), kList);
+  for (const char* file : {"FILES/SFFILES.BBS", "FILES/SFFILES.BAK"}) {
     EXPECT_EQ(attribute(path(file), "system.posix_acl_access"), acl) << file;
     EXPECT_EQ(attribute(path(file), "user.x"), "kept") << file;
   }
@@ -405,7 +405,7 @@ TEST_P(FilesAtTheOldNames, AreNeverRemovedAndBlockNothing) {
   EXPECT_EQ(run.wait(), 0) << run.errors();
   EXPECT_EQ(run.errors(), "");
   EXPECT_TRUE(isRewritten(board.read("FILES/SFFILES.BBS")));
-  EXPECT_EQ(board.read("FILES/sffiles.bak"), kList);
+  EXPECT_EQ(board.read("FILES/SFFILES.BAK"), kList);
   EXPECT_EQ(board.read("FILES/sffiles.$$$"), "root's");
   EXPECT_EQ(board.read("FILES/SFFILES.$$$"), "someone's");
   EXPECT_EQ(statOf("FILES/SFFILES.$$$").st_uid, kThirdUser);
@@ -457,7 +457,7 @@ TEST_P(PlantedReadyMarks, AreNeverUsedNorRemovedAndBlockNothing) {
                                "): written in place: it has other hard links"));
   EXPECT_TRUE(isRewritten(board.read("FILES/SFFILES.BBS")));
   EXPECT_EQ(board.read("FILES/OTHER.BBS"), board.read("FILES/SFFILES.BBS"));
-  EXPECT_EQ(board.read("FILES/sffiles.bak"), kList);
+  EXPECT_EQ(board.read("FILES/SFFILES.BAK"), kList);
   for (const std::string& name : planted) {
     EXPECT_EQ(board.read("FILES/" + name), "planted") << name;
     EXPECT_EQ(statOf("FILES/" + name).st_uid, row().planter) << name;
@@ -478,20 +478,20 @@ INSTANTIATE_TEST_SUITE_P(
 // neither write nor replace it, and the line says what the system said.
 TEST_P(RightsTest, AStaleBackupOfAnotherOwnerNamesTheSystemsReason) {
   board.write("FILES/SFFILES.BBS", kList);
-  board.write("FILES/sffiles.bak", "stale");
+  board.write("FILES/SFFILES.BAK", "stale");
   own("FILES", kRoot, kRoot, 01777);
   own("FILES/SFFILES.BBS", kOrdinaryUser, kOrdinaryGroup, 0644);
-  own("FILES/sffiles.bak", kRoot, kRoot, 0644);
+  own("FILES/SFFILES.BAK", kRoot, kRoot, 0644);
   StartedProgram run(program(), options(kOrdinaryUser));
   EXPECT_EQ(run.wait(), 3) << run.errors();
   EXPECT_TRUE(contains(run.output(), kCriticalScreen)) << run.output();
   // The kernel's own access check refuses the write (EACCES): the backup is
   // not taken to the rename, which would be refused for the sticky bit.
-  EXPECT_EQ(run.errors(), line("the backup C:\\FILES\\sffiles.bak (" + path("FILES/sffiles.bak") +
+  EXPECT_EQ(run.errors(), line("the backup C:\\FILES\\sffiles.bak (" + path("FILES/SFFILES.BAK") +
                                "): write: Permission denied") +
                               stopped());
   EXPECT_EQ(board.read("FILES/SFFILES.BBS"), kList);
-  EXPECT_EQ(board.read("FILES/sffiles.bak"), "stale");
+  EXPECT_EQ(board.read("FILES/SFFILES.BAK"), "stale");
   EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
 }
 
@@ -547,7 +547,7 @@ std::string backupAfter(const FullDisk& disk, const std::string& list) {
 
 // The new list of a 10,090-byte list is 10,635 bytes.
 const FullDisk kFileSizeLimits[] = {
-    {"TheBackup", "the backup", "sffiles.bak", "sffiles.bak", 10'090, 8 * 1024},
+    {"TheBackup", "the backup", "sffiles.bak", "SFFILES.BAK", 10'090, 8 * 1024},
     {"TheNewList", "the new list", "sffiles.bbs", "SFFILES.BBS", 10'090, 10 * 1024},
 };
 
@@ -564,7 +564,7 @@ TEST_P(FileSizeLimit, TheLineSaysWhichFileWasBeingWritten) {
   EXPECT_TRUE(contains(run.output(), kCriticalScreen)) << run.output();
   EXPECT_TRUE(namesTheFile(run.errors(), program(), row(), path("FILES"), "File too large"));
   EXPECT_EQ(board.read("FILES/SFFILES.BBS"), list);
-  EXPECT_EQ(board.read("FILES/sffiles.bak"), backupAfter(row(), list));
+  EXPECT_EQ(board.read("FILES/SFFILES.BAK"), backupAfter(row(), list));
   EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
 }
 
@@ -601,7 +601,7 @@ class SmallDisk {
 // 64 KiB of disk: a 40,000-byte list leaves no room for its backup; one of
 // 32,668 bytes has its backup, and no room for the new list.
 const FullDisk kSmallDisks[] = {
-    {"TheBackup", "the backup", "sffiles.bak", "sffiles.bak", 40'000, 64 * 1024},
+    {"TheBackup", "the backup", "sffiles.bak", "SFFILES.BAK", 40'000, 64 * 1024},
     {"TheNewList", "the new list", "sffiles.bbs", "SFFILES.BBS", 32'668, 64 * 1024},
 };
 
@@ -621,7 +621,7 @@ TEST_P(RealFullDisk, TheLineSaysWhichFileWasBeingWritten) {
   EXPECT_TRUE(
       namesTheFile(run.errors(), program(), row(), path("FILES"), "No space left on device"));
   EXPECT_EQ(board.read("FILES/SFFILES.BBS"), list);
-  EXPECT_EQ(board.read("FILES/sffiles.bak"), backupAfter(row(), list));
+  EXPECT_EQ(board.read("FILES/SFFILES.BAK"), backupAfter(row(), list));
   EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
 }
 
@@ -694,7 +694,7 @@ TEST_P(RightsTest, AListHeldOpenForWritingIsLeftAsItIs) {
   EXPECT_EQ(run.errors(), line("C:\\FILES\\sffiles.bbs: " + std::string(kChangedNotice)));
   EXPECT_EQ(board.read("FILES/SFFILES.BBS"), kList);
   EXPECT_EQ(statOf("FILES/SFFILES.BBS").st_ino, inode);
-  EXPECT_EQ(board.read("FILES/sffiles.bak"), kList);
+  EXPECT_EQ(board.read("FILES/SFFILES.BAK"), kList);
   ASSERT_TRUE(uploads.appendAndEnd());
   EXPECT_EQ(board.read("FILES/SFFILES.BBS"), kList + upload);
   EXPECT_EQ(temporaries("FILES"), std::vector<std::string>());
@@ -736,7 +736,7 @@ TEST_P(RightsTest, ThePrivateListsTemporariesAreNeverOpenToOthers) {
   EXPECT_GE(created, 2) << "a temporary for the backup and one for the list";
   EXPECT_TRUE(isRewritten(board.read("FILES/SFFILES.BBS")));
   EXPECT_EQ(statOf("FILES/SFFILES.BBS").st_mode & 07777, 0600u);
-  EXPECT_EQ(statOf("FILES/sffiles.bak").st_mode & 07777, 0600u);
+  EXPECT_EQ(statOf("FILES/SFFILES.BAK").st_mode & 07777, 0600u);
 }
 
 // --- In place, another owner's list --------------------------------------
@@ -806,7 +806,7 @@ TEST_P(RightsTest, ARootRunsTemporaryGivenTheListsOwnerIsRemovedOnceItsRunIsGone
     for (const std::string& name : temporaries("FILES")) {
       struct stat info {};
       if (name.starts_with(".SFFILES.BBS.") && lstat(path("FILES/" + name).c_str(), &info) == 0 &&
-          info.st_uid == kThirdUser && board.exists("FILES/sffiles.bak")) {
+          info.st_uid == kThirdUser && board.exists("FILES/SFFILES.BAK")) {
         ++given;
       }
     }
@@ -848,7 +848,7 @@ TEST_P(RightsTest, AKilledInPlaceRewriteOfAnotherOwnersListIsFinished) {
   };
   ASSERT_TRUE(killedWhen(program(), options(), "inject=ftruncate:delay_exit=60000000", emptied));
   ASSERT_EQ(board.read("FILES/OTHER.BBS"), "") << "killed with the list emptied";
-  ASSERT_EQ(board.read("FILES/sffiles.bak"), kList);
+  ASSERT_EQ(board.read("FILES/SFFILES.BAK"), kList);
   StartedProgram rerun(program(), options());
   EXPECT_EQ(rerun.wait(), 0) << rerun.errors();
   // Finished, the list is what this run would write: it is left alone.
@@ -857,7 +857,7 @@ TEST_P(RightsTest, AKilledInPlaceRewriteOfAnotherOwnersListIsFinished) {
   const std::string list = board.read("FILES/SFFILES.BBS");
   EXPECT_TRUE(isRewritten(list));
   EXPECT_EQ(board.read("FILES/OTHER.BBS"), list);
-  EXPECT_EQ(board.read("FILES/sffiles.bak"), list) << "the backup of the finished list, whole";
+  EXPECT_EQ(board.read("FILES/SFFILES.BAK"), list) << "the backup of the finished list, whole";
   EXPECT_EQ(statOf("FILES/SFFILES.BBS").st_uid, kThirdUser);
   EXPECT_EQ(temporaries("FILES"), std::vector<std::string>()) << "the mark is gone";
 }

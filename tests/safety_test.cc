@@ -215,9 +215,7 @@ TEST_P(KillAndRerunInPlace, TheListAndItsBackupAreNeverBothLost) {
       if (!isList(relative)) continue;
       EXPECT_EQ(slurp(board.root() / (relative + ".LNK")), board.rewritten().at(relative))
           << "every name sees the list";
-      const fs::path backup =
-          fs::path(relative).parent_path() /
-          (fs::path(relative).filename() == "SFFILES.BBS" ? "sffiles.bak" : "SFFILES.BAK");
+      const fs::path backup = fs::path(relative).parent_path() / "SFFILES.BAK";
       const std::string backedUp = slurp(board.root() / backup);
       EXPECT_TRUE(backedUp == bytes || backedUp == board.rewritten().at(relative))
           << backup << " is whole after a kill at " << at << " s";
@@ -272,8 +270,7 @@ TEST_P(KillAndRerunInPlace, AnUploadBetweenTheKillAndTheRerunIsKeptWithEveryEntr
     for (const auto& [relative, bytes] : board.original()) {
       if (!isList(relative)) continue;
       const fs::path list = board.root() / relative;
-      const fs::path backup =
-          list.parent_path() / (list.filename() == "SFFILES.BBS" ? "sffiles.bak" : "SFFILES.BAK");
+      const fs::path backup = list.parent_path() / "SFFILES.BAK";
       std::set<std::string> kept = linesOf(slurp(list));
       kept.merge(linesOf(slurp(backup)));
       for (const auto& entry : fs::directory_iterator(list.parent_path())) {
@@ -331,9 +328,7 @@ TEST_P(TwoRunsAtOnce, TheSecondExitsWithStatus4AndNothingIsMixed) {
     EXPECT_EQ(board.damage(true), "") << pair;
     for (const auto& [relative, bytes] : board.original()) {
       if (!isList(relative)) continue;
-      const fs::path backup =
-          fs::path(relative).parent_path() /
-          (fs::path(relative).filename() == "SFFILES.BBS" ? "sffiles.bak" : "SFFILES.BAK");
+      const fs::path backup = fs::path(relative).parent_path() / "SFFILES.BAK";
       EXPECT_EQ(slurp(board.root() / backup), bytes) << backup << " is the original, whole";
     }
   }
@@ -443,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, KillAndRerunSettled,
 TEST(ReadersDuringASteadyStateRun, NeverSeeAShortOrEmptyListOrBackup) {
   BigBoard board(1, 300'000, 7, true);
   const std::string list = "FILES/AREA001/SFFILES.BBS";
-  const std::string backup = "FILES/AREA001/sffiles.bak";
+  const std::string backup = "FILES/AREA001/SFFILES.BAK";
   const std::string& settled = board.original().at(list);
   ASSERT_EQ(board.original().at(backup), settled);
   ASSERT_EQ(board.rewritten().at(list), settled);
@@ -467,7 +462,7 @@ TEST(KilledWhileWritingABackup, TheNextRunRemovesItsTemporaryEvenWhenTheBackupIs
   edited[100] = edited[100] == 'x' ? 'y' : 'x';
   const auto backupTemporary = [&] {
     for (const auto& entry : fs::directory_iterator(board.root() / "FILES/AREA001")) {
-      if (entry.path().filename().string().starts_with(".sffiles.bak.kelvato-")) return true;
+      if (entry.path().filename().string().starts_with(".SFFILES.BAK.kelvato-")) return true;
     }
     return false;
   };
@@ -566,12 +561,12 @@ TEST(PlantedLinks, TheBackupNeverWritesThroughALink) {
   const std::string list = listOfSize(2'000);
   SmallBoard small(list);
   small.board.write("victim", "precious");
-  fs::create_symlink(small.board.root() / "victim", small.board.root() / "FILES/sffiles.bak");
+  fs::create_symlink(small.board.root() / "victim", small.board.root() / "FILES/SFFILES.BAK");
   StartedProgram run(kProgram, small.options());
   EXPECT_EQ(run.wait(), 0) << run.errors();
   EXPECT_EQ(small.board.read("victim"), "precious");
-  EXPECT_FALSE(fs::is_symlink(small.board.root() / "FILES/sffiles.bak"));
-  EXPECT_EQ(small.board.read("FILES/sffiles.bak"), list);
+  EXPECT_FALSE(fs::is_symlink(small.board.root() / "FILES/SFFILES.BAK"));
+  EXPECT_EQ(small.board.read("FILES/SFFILES.BAK"), list);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ using support::entryLine;
 const std::string kPath = std::string(KELVATO_RT_DIR) + ":/usr/bin:/bin";
 
 const std::string kList = "FILES/SFFILES.BBS";
-const std::string kBackup = "FILES/sffiles.bak";
+const std::string kBackup = "FILES/SFFILES.BAK";
 const std::string kDisplayBackup = "SF/DISPLAY/SFFILES.BAK";
 const std::vector<std::string> kTitle = {"my", "bbs"};
 

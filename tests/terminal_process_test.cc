@@ -46,7 +46,7 @@ void writeBoard(const ScratchBoard& disk, const Board& board) {
     records += areaRecord("Area " + std::to_string(n), areaPath(n));
     const std::string dir = "A" + std::to_string(n);
     if (!board.missing.count(n)) disk.write(dir + "/sffiles.bbs", kList);
-    if (board.critical.count(n)) disk.makeDirectory(dir + "/sffiles.bak");
+    if (board.critical.count(n)) disk.makeDirectory(dir + "/SFFILES.BAK");
   }
   disk.write("SF/SFFAREA.DAT", records);
 }

@@ -449,7 +449,7 @@ class SteadyBoardTest : public WindowsProgramTest {
 TEST_P(SteadyBoardTest, OnlyWhatChangedIsWrittenAgain) {
   // Area 4's backup also, which now backs up what the round before wrote.
   std::vector<std::string> retitled = kSmallBoardLists;
-  retitled.insert(retitled.begin() + 3, "FILES/AREA004/sffiles.bak");
+  retitled.insert(retitled.begin() + 2, "FILES/AREA004/SFFILES.BAK");
   const struct {
     const char* what;
     std::function<void(const DemoBoard&)> change;
@@ -463,7 +463,7 @@ TEST_P(SteadyBoardTest, OnlyWhatChangedIsWrittenAgain) {
              << "NEWFILE.ZIP    12,345  01-02-03  Uploaded since\r\n";
        },
        {"My", "board"},
-       {"FILES/AREA004/SFFILES.BBS", "FILES/AREA004/sffiles.bak"}},
+       {"FILES/AREA004/SFFILES.BAK", "FILES/AREA004/SFFILES.BBS"}},
       {"a new title", [](const DemoBoard&) {}, {"Another", "title"}, retitled},
   };
   for (const auto& round : rounds) {
@@ -482,14 +482,14 @@ TEST_P(SteadyBoardTest, OnlyWhatChangedIsWrittenAgain) {
 // A backup that another attribute set apart is written anew, as ever, and
 // takes the list's attributes; the rest of the board is left alone.
 TEST_P(SteadyBoardTest, ABackupWithOtherAttributesIsWrittenAnew) {
-  attrib("+h", "FILES/AREA002/sffiles.bak");
-  ASSERT_NE(attributesOf("FILES/AREA002/sffiles.bak").find('H'), std::string::npos);
+  attrib("+h", "FILES/AREA002/SFFILES.BAK");
+  ASSERT_NE(attributesOf("FILES/AREA002/SFFILES.BAK").find('H'), std::string::npos);
   const auto before = windowsBoard_.identities();
   const Result result = runWindows(windowsBoard_);
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(rewrittenBetween(before, windowsBoard_.identities()),
-            std::vector<std::string>{"FILES/AREA002/sffiles.bak"});
-  EXPECT_EQ(attributesOf("FILES/AREA002/sffiles.bak"), attributesOf("FILES/AREA002/SFFILES.BBS"));
+            std::vector<std::string>{"FILES/AREA002/SFFILES.BAK"});
+  EXPECT_EQ(attributesOf("FILES/AREA002/SFFILES.BAK"), attributesOf("FILES/AREA002/SFFILES.BBS"));
   EXPECT_EQ(differences(linuxBoard_.files(), windowsBoard_.files()), "");
 }
 
@@ -539,7 +539,7 @@ TEST_P(WindowsProgramTest, AMissingListIsReportedAndSkipped) {
   EXPECT_TRUE(contains(result.output, "Area # 6 -")) << result.output;
   EXPECT_TRUE(contains(result.errors, "area 5: C:\\FILES\\AREA005\\sffiles.bbs (" +
                                           windowsPath(board.root()) +
-                                          "\\FILES\\AREA005\\sffiles.bbs): open: "))
+                                          "\\FILES\\AREA005\\SFFILES.BBS): open: "))
       << result.errors;
   // Each line ends in CR LF, as a log that a scheduled task appends to wants.
   for (std::size_t at = 0; (at = result.errors.find('\n', at)) != std::string::npos; ++at) {
@@ -639,7 +639,7 @@ TEST_P(WindowsProgramTest, ABackupThatCannotBePutInPlaceEndsWithStatus3) {
   const DemoBoard linuxBoard(kSmallBoard);
   const DemoBoard windowsBoard(kSmallBoard);
   for (const DemoBoard* board : {&linuxBoard, &windowsBoard}) {
-    fs::create_directories(board->root() / "FILES" / "AREA001" / "sffiles.bak");
+    fs::create_directories(board->root() / "FILES" / "AREA001" / "SFFILES.BAK");
   }
   const std::string list = slurp(windowsBoard.root() / "FILES" / "AREA001" / "SFFILES.BBS");
   const auto [fromLinux, fromWindows] = runBoth(linuxBoard, windowsBoard);
@@ -848,7 +848,7 @@ TEST_P(WindowsProgramTest, AFailedWriteInPlaceIsUndoneOnlyFromTheBackupItWasMade
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       ASSERT_EQ(fs::file_size(list), 0u) << "never emptied";
-      std::ofstream(area / "sffiles.bak", std::ios::binary | std::ios::app)
+      std::ofstream(area / "SFFILES.BAK", std::ios::binary | std::ios::app)
           << "EXTRA.ZIP      99 01-02-27 Added to the backup\r\n";
     }
     const Result failed = DemoBoard::finished(*failing);

@@ -1,6 +1,7 @@
 #include "platform/common/dos_path.h"
 
 #include "base/ascii.h"
+#include "platform/common/dosbox_names.h"
 
 #include <algorithm>
 #include <memory>
@@ -133,6 +134,65 @@ std::optional<std::string> settledByLooking(const std::string& hostPath,
   return joinHostPath(directory, matchOtherSpelling(directory, last, lookups));
 }
 
+std::vector<std::string> listing(const std::string& hostPath, const PathLookups& lookups) {
+  return lookups.directoryEntries(hostPath.empty() ? "." : hostPath);
+}
+
+/// The entry of host directory `hostPath` that DOSBox takes for DOS name
+/// `dosName` (shown as `shownPath`), or `dosName` where none has it.
+std::string matchDosName(const std::string& hostPath, const std::string& dosName,
+                         const std::string& shownPath, const PathLookups& lookups,
+                         const NumberedNameNote& numberedNameTaken) {
+  std::vector<std::string> entries = listing(hostPath, lookups);
+  // An entry that is its own DOS name keeps it, whichever twin the
+  // system lists first.
+  std::stable_partition(entries.begin(), entries.end(),
+                        [](const std::string& entry) { return dosComponentName(entry) == entry; });
+  const std::vector<std::string> names = dosboxNames(entries);
+  const auto found = std::find(names.begin(), names.end(), dosName);
+  if (found == names.end()) return dosName;
+  const auto index = static_cast<std::size_t>(found - names.begin());
+  if (numberedNameTaken && numberRestsOnOrder(entries, index, dosName)) {
+    numberedNameTaken(shownPath + ": taken as " + entries[index] +
+                      ", as DOSBox numbers this directory today");
+  }
+  return entries[index];
+}
+
+/// A path on a drive, walked as DOSBox walks it. `drive` is the letter as
+/// DOS shows it.
+std::string walkOnDrive(std::string hostPath, char drive,
+                        const std::vector<std::string_view>& components, const PathLookups& lookups,
+                        const NumberedNameNote& numberedNameTaken) {
+  std::vector<std::string> dosNames;
+  std::string whole = hostPath;
+  for (std::string_view component : components) {
+    dosNames.push_back(component == "." || component == ".." ? std::string(component)
+                                                             : dosComponentName(component));
+    whole = joinHostPath(whole, dosNames.back());
+  }
+  // Names copied from DOS are mostly there as DOS writes them: one look.
+  if (!dosNames.empty() && entryExists(lookups, whole)) return whole;
+  std::string shown = std::string(1, drive) + ":";
+  // While every name so far was there as DOS names it, the path is the one
+  // just looked at, so its last name is known to be missing.
+  bool asNamed = lookups.entryExists != nullptr;
+  for (std::size_t i = 0; i < dosNames.size(); ++i) {
+    const std::string& dosName = dosNames[i];
+    shown += "\\" + dosName;
+    const std::string exact = joinHostPath(hostPath, dosName);
+    const bool knownMissing = asNamed && i + 1 == dosNames.size();
+    if (dosName == "." || dosName == ".." || (!knownMissing && entryExists(lookups, exact))) {
+      hostPath = exact;
+    } else {
+      const std::string name = matchDosName(hostPath, dosName, shown, lookups, numberedNameTaken);
+      asNamed = asNamed && name == dosName;
+      hostPath = joinHostPath(hostPath, name);
+    }
+  }
+  return hostPath;
+}
+
 }  // namespace
 
 std::string placedDosPath(std::string_view dosPath, const DosPlace& place) {
@@ -170,11 +230,16 @@ std::string changedDosDirectory(std::string_view current, std::string_view path)
   return directory;
 }
 
-std::optional<std::string> translateDosPath(std::string_view dosPath, const PathLookups& lookups) {
+std::optional<std::string> translateDosPath(std::string_view dosPath, const PathLookups& lookups,
+                                            const NumberedNameNote& numberedNameTaken) {
   if (dosPath.find('\0') != std::string_view::npos) return std::nullopt;
   std::optional<PathStart> start = startOf(dosPath, lookups);
   if (!start) return std::nullopt;
   const std::vector<std::string_view> components = componentsToWalk(start->rest, start->fromDrive);
+  if (start->fromDrive) {
+    return walkOnDrive(start->hostPath, toAsciiUpper(dosPath[0]), components, lookups,
+                       numberedNameTaken);
+  }
   if (auto settled = settledByLooking(start->hostPath, components, lookups)) return settled;
   std::string hostPath = start->hostPath;
   for (std::string_view component : components) {

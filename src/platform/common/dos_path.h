@@ -24,12 +24,22 @@ struct PathLookups {
 
 /// The host path that DOS-style `dosPath` names: "\" and "/" separate,
 /// "X:" starts at drive X's directory, a leading separator at the root,
-/// anything else at the current directory; each component takes the name of
-/// an existing entry that matches it without regard to ASCII case (an exact
-/// match first, else the smallest by byte order), or stays as formed.
+/// anything else at the current directory. On a drive each component is
+/// found as DOSBox finds it: by its DOS name (see dosComponentName) among
+/// the DOS names DOSBox gives the directory's entries (see dosboxNames),
+/// an entry that is its own DOS name taking it first; a name no entry has
+/// is the DOS name, as DOSBox creates it. Elsewhere each component takes
+/// the name of an existing entry that matches it without regard to ASCII
+/// case (an exact match first, else the smallest by byte order), or stays
+/// as formed.
 /// Returns nothing when the path cannot name a host file (an unmapped drive,
-/// a NUL byte), which callers treat as a missing file.
-std::optional<std::string> translateDosPath(std::string_view dosPath, const PathLookups& lookups);
+/// a NUL byte), which callers treat as a missing file. `numberedNameTaken`,
+/// when set, is told of each component taken by a "~N" name that another
+/// listing order could give another entry: "C:\FILES\UPLOAD~1: taken as
+/// uploads_2024, as DOSBox numbers this directory today".
+using NumberedNameNote = std::function<void(const std::string& note)>;
+std::optional<std::string> translateDosPath(std::string_view dosPath, const PathLookups& lookups,
+                                            const NumberedNameNote& numberedNameTaken = {});
 
 /// Where DOS stands: the current drive, and each drive's current directory.
 struct DosPlace {

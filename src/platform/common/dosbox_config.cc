@@ -225,6 +225,9 @@ void DosboxConfigReader::run(std::string_view text) {
              std::find(kNoProgram.begin(), kNoProgram.end(), program) == kNoProgram.end()) {
     atStart_ = now_;
     atStart_->startLine = lineNumber_;
+    // A batch file run without CALL takes the autoexec's place: no line
+    // after it runs.
+    ended_ = program.ends_with(".bat");
   }
 }
 

@@ -73,9 +73,9 @@ bool isAbsoluteWindowsPath(std::string_view path);
 /// what the board starts with: "SET SFPATH=", the drive changes ("C:") and
 /// "cd" lines, as they stand at the last line that runs a program (the
 /// board, started last), or at the end when none does; nothing runs after
-/// "exit". Comments, other sections and other commands are passed over,
-/// and so is any imgmount line it cannot make out (a boot image's drive
-/// number, say).
+/// "exit", nor after a batch file run without "call". Comments, other sections and other commands
+/// are passed over, and so is any imgmount line it cannot make out (a boot image's drive number,
+/// say).
 class DosboxConfigReader {
  public:
   /// `name` is the configuration's name in messages.
@@ -110,7 +110,7 @@ class DosboxConfigReader {
   std::size_t lineNumber_ = 0;
   std::string_view text_;  // the command being run, for messages
   bool inAutoexec_ = false;
-  bool ended_ = false;  // after "exit"
+  bool ended_ = false;  // after "exit", or a batch file run without "call"
   DosboxBoardStart now_;
   std::optional<DosboxBoardStart> atStart_;  // as it stood at the last program run
 };

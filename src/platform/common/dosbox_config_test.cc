@@ -71,6 +71,13 @@ TEST(DosboxConfigTest, MountsOfRealConfigurations) {
        "cd \\SF\n"
        "call SF.BAT\n",
        "C=/srv/bbs/c@8"},
+      // A batch file started without CALL takes the autoexec's place, so
+      // no line after it runs; with CALL the autoexec goes on afterwards.
+      {"nothing after a batch file run without CALL",
+       "[autoexec]\nmount c /srv/c\nc:\\SF\\START.BAT\nmount d /srv/d\n", "C=/srv/c@2"},
+      {"a batch file run with CALL",
+       "[autoexec]\nmount c /srv/c\ncall c:\\SF\\START.BAT\nmount d /srv/d\n",
+       "C=/srv/c@2 D=/srv/d@4"},
       {"quoted directories, options anywhere, either case",
        "[autoexec]\n"
        "@echo off\n"

@@ -126,20 +126,23 @@ TEST_P(DosPathLookupTest, DrivesAndSeparators) {
       {"C:\\..\\files\\util", util},
       {"C:\\FILES\\..\\..\\..\\FILES", scratch_.path() + "/FILES/../FILES"},
       {"d:..\\util", scratch_.path() + "/FILES/Util"},
-      {"C:\\FILES\\UTIL\\new.LST", util + "/new.LST"},  // to be created: as formed
-      {"C:\\NOWHERE\\Sffiles.Bbs", scratch_.path() + "/NOWHERE/Sffiles.Bbs"},
-      {"C:\\FILES\\UTIL\\SFFILES.BBS\\x", util + "/SFFILES.BBS/x"},  // a file is no directory
+      // To be created: as DOSBox creates it.
+      {"C:\\FILES\\UTIL\\new.LST", util + "/NEW.LST"},
+      {"C:\\NOWHERE\\Sffiles.Bbs", scratch_.path() + "/NOWHERE/SFFILES.BBS"},
+      {"C:\\FILES\\UTIL\\SFFILES.BBS\\x", util + "/SFFILES.BBS/X"},  // a file is no directory
       {"C:\\FILES\\Util\\sffiles.BAK", util + "/sffiles.bak"},
   };
   for (const Case& c : cases) EXPECT_EQ(translate(c.dosPath), c.expected) << c.dosPath;
 }
 
-TEST_P(DosPathLookupTest, CapitalsAreNotTakenOverAnExactName) {
+// DOS names every spelling in capitals, so the entry that is its own DOS
+// name is taken over a twin that matches as written.
+TEST_P(DosPathLookupTest, TheCapitalsAreTakenOverAnExactName) {
   scratch_.writeFile("FILES/Util/Mixed.txt", "");
   scratch_.writeFile("FILES/Util/MIXED.TXT", "");
   scratch_.writeFile("FILES/Util/mixed.TXT", "");
   const std::string util = scratch_.path() + "/FILES/Util/";
-  EXPECT_EQ(translate("C:\\FILES\\Util\\Mixed.txt"), util + "Mixed.txt");
+  EXPECT_EQ(translate("C:\\FILES\\Util\\Mixed.txt"), util + "MIXED.TXT");
   EXPECT_EQ(translate("C:\\FILES\\Util\\mixed.txt"), util + "MIXED.TXT");
 }
 
@@ -158,10 +161,10 @@ TEST_F(DosPathTest, PathsThatNameNoHostFile) {
   }
 }
 
-// Names that exist as written, or in capitals as DOS wrote them, are taken
-// without reading their directory, so a board of many areas does not list
-// its files folder once per open.
-TEST(DosPathLookupCountTest, DirectoriesAreReadOnlyWhenNoSpellingIsAtHand) {
+// Names that exist as DOS names them, in capitals, are taken without
+// reading their directory, so a board of many areas does not list its
+// files folder once per open.
+TEST(DosPathLookupCountTest, DirectoriesAreReadOnlyWhenTheDosNameIsNotThere) {
   const std::set<std::string> existing = {"/bbs", "/bbs/FILES", "/bbs/FILES/SFFILES.BBS",
                                           "/bbs/FILES/sffiles.bak", "/bbs/FILES/Mixed.Txt"};
   struct Case {
@@ -170,37 +173,79 @@ TEST(DosPathLookupCountTest, DirectoriesAreReadOnlyWhenNoSpellingIsAtHand) {
     std::vector<std::string> looked;  // in order
     std::vector<std::string> listed;
   } cases[] = {
-      {"C:\\FILES\\sffiles.bak", "/bbs/FILES/sffiles.bak", {"/bbs/FILES/sffiles.bak"}, {}},
-      {"C:\\FILES\\sffiles.bbs",
-       "/bbs/FILES/SFFILES.BBS",
-       {"/bbs/FILES/sffiles.bbs", "/bbs/FILES", "/bbs/FILES/SFFILES.BBS"},
-       {}},
+      {"C:\\FILES\\sffiles.bbs", "/bbs/FILES/SFFILES.BBS", {"/bbs/FILES/SFFILES.BBS"}, {}},
+      {"c:\\files\\SFFILES.BBS", "/bbs/FILES/SFFILES.BBS", {"/bbs/FILES/SFFILES.BBS"}, {}},
+      {"C:\\FILES\\sffiles.bak",
+       "/bbs/FILES/sffiles.bak",
+       {"/bbs/FILES/SFFILES.BAK", "/bbs/FILES"},
+       {"/bbs/FILES"}},
       {"C:\\FILES\\mixed.txt",
        "/bbs/FILES/Mixed.Txt",
-       {"/bbs/FILES/mixed.txt", "/bbs/FILES", "/bbs/FILES/MIXED.TXT"},
+       {"/bbs/FILES/MIXED.TXT", "/bbs/FILES"},
        {"/bbs/FILES"}},
-      {"C:\\files\\sffiles.bbs",
-       "/bbs/FILES/SFFILES.BBS",
-       {"/bbs/files/sffiles.bbs", "/bbs/files", "/bbs/files", "/bbs/FILES",
-        "/bbs/FILES/sffiles.bbs", "/bbs/FILES/SFFILES.BBS"},
-       {}},
+      {"C:\\Files\\New\\x.txt",
+       "/bbs/FILES/NEW/X.TXT",
+       {"/bbs/FILES/NEW/X.TXT", "/bbs/FILES", "/bbs/FILES/NEW"},
+       {"/bbs/FILES", "/bbs/FILES/NEW"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> looked;
     std::vector<std::string> listed;
-    PathLookups lookups{
-        [](char) { return std::string("/bbs"); },
-        [&listed](const std::string& directory) {
-          listed.push_back(directory);
-          return std::vector<std::string>{"SFFILES.BBS", "sffiles.bak", "Mixed.Txt"};
-        },
-        [&](const std::string& path) {
-          looked.push_back(path);
-          return existing.count(path) > 0;
-        }};
+    PathLookups lookups{[](char) { return std::string("/bbs"); },
+                        [&listed](const std::string& directory) {
+                          listed.push_back(directory);
+                          return directory == "/bbs/FILES"
+                                     ? std::vector<std::string>{"SFFILES.BBS", "sffiles.bak",
+                                                                "Mixed.Txt"}
+                                     : std::vector<std::string>{};
+                        },
+                        [&](const std::string& path) {
+                          looked.push_back(path);
+                          return existing.count(path) > 0;
+                        }};
     EXPECT_EQ(translateDosPath(c.dosPath, lookups), c.expected) << c.dosPath;
     EXPECT_EQ(looked, c.looked) << c.dosPath;
     EXPECT_EQ(listed, c.listed) << c.dosPath;
+  }
+}
+
+// A directory listed in this order, as DOSBox would list it.
+TEST(DosPathDosboxNamesTest, LongNamesAndTwinsByTheirDosNames) {
+  const std::vector<std::string> root = {"sffiles.bbs",  "SFFILES.BBS", "uploads_2025",
+                                         "uploads_2024", "My Files",    "readme.html"};
+  struct Case {
+    const char* dosPath;
+    const char* expected;
+    const char* note;  // what the run is told, if anything
+  } cases[] = {
+      {"C:\\SFFILES.BBS", "/bbs/SFFILES.BBS", ""},
+      {"C:\\sffiles.bbs", "/bbs/SFFILES.BBS", ""},
+      {"C:\\sffile~1.bbs", "/bbs/sffiles.bbs",
+       "C:\\SFFILE~1.BBS: taken as sffiles.bbs, as DOSBox numbers this directory today"},
+      {"C:\\UPLOAD~1\\", "/bbs/uploads_2025",
+       "C:\\UPLOAD~1: taken as uploads_2025, as DOSBox numbers this directory today"},
+      {"C:\\UPLOAD~2\\sffiles.bbs", "/bbs/uploads_2024/SFFILES.BBS",
+       "C:\\UPLOAD~2: taken as uploads_2024, as DOSBox numbers this directory today"},
+      {"C:\\myfile~1\\x", "/bbs/My Files/X", ""},
+      {"C:\\README~1.HTM", "/bbs/readme.html", ""},
+      // DOS cuts a long name to 8.3 first, which no entry has here.
+      {"C:\\readme.html", "/bbs/README.HTM", ""},
+      {"C:\\uploads_2024\\", "/bbs/UPLOADS_", ""},
+      {"C:\\UPLOAD~3", "/bbs/UPLOAD~3", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> notes;
+    PathLookups lookups{[](char) { return std::string("/bbs"); },
+                        [&root](const std::string& directory) {
+                          return directory == "/bbs" ? root : std::vector<std::string>{};
+                        },
+                        {}};
+    EXPECT_EQ(translateDosPath(c.dosPath, lookups,
+                               [&notes](const std::string& note) { notes.push_back(note); }),
+              c.expected)
+        << c.dosPath;
+    EXPECT_EQ(notes, *c.note ? std::vector<std::string>{c.note} : std::vector<std::string>{})
+        << c.dosPath;
   }
 }
 

@@ -208,7 +208,11 @@ class PosixHost : public Host {
 
   FileNames names(std::string_view dosPath) const {
     const std::string boardPath = drives_.boardPath(dosPath);
-    FileNames names{std::string(dosPath), translateDosPath(boardPath, lookups_), ""};
+    FileNames names{
+        std::string(dosPath),
+        translateDosPath(boardPath, lookups_,
+                         [this](const std::string& note) { notices_.addOnce(note, note); }),
+        ""};
     const std::optional<char> drive = dosDriveOf(boardPath);
     if (!names.host && drive && boardDrives_->directory(*drive).empty()) {
       names.unreachable = boardDrives_->unmappedReason(*drive);
@@ -261,6 +265,7 @@ class PosixHost : public Host {
   std::optional<BoardDrives> boardDrives_;      // set once drives_ is
   DirectoryListings listings_;
   PathLookups lookups_;
+  mutable std::set<std::string> numberedNotes_;   // told once each
   std::optional<std::string> environmentSfPath_;  // SFPATH as the environment has it
   std::string currentDirectory_ = currentHostDirectory();
   std::function<std::string(const FileNames&)> notFound_ = [this](const FileNames& names) {
@@ -269,7 +274,8 @@ class PosixHost : public Host {
   std::unique_ptr<Terminal> terminal_;
   AnsiTerminal* bellTerminal_ = nullptr;  // the terminal when it can ring a bell
   std::unique_ptr<PcSpeaker> speaker_;
-  HostNotices notices_;
+  // Mutable because finding a file's name may have something to tell.
+  mutable HostNotices notices_;
   OwnChanges ownChanges_;
   // On the console's own terminal the reasons wait for the end of the run.
   std::optional<HeldReasons> held_ =

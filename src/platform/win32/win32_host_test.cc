@@ -143,7 +143,7 @@ TEST(Win32HostTest, TheBoardsSfpathAndCurrentDirectoryFromItsConfiguration) {
   EXPECT_EQ(readAll(*host->openForReading("SFFAREA.DAT")), "records");
   EXPECT_TRUE(failsWith(FailureKind::kIo,
                         "FILES\\sffiles.bbs (" +
-                            cp437FromWide(scratch / L"c\\SF\\FILES\\sffiles.bbs") +
+                            cp437FromWide(scratch / L"c\\SF\\FILES\\SFFILES.BBS") +
                             "): open: " + systemReason(ERROR_PATH_NOT_FOUND) + "; looked in " +
                             cp437FromWide(scratch / L"c\\SF\\FILES") +
                             ", relative to C:\\SF, where the [autoexec] of " +

@@ -18,7 +18,8 @@ bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 struct PathStart {
   std::wstring prefix;  // "", "\", "X:", "X:\" or a drive's directory
   std::wstring_view rest;
-  bool rooted = false;  // ".." stops at the start
+  bool rooted = false;        // ".." stops at the start
+  bool onBoardDrive = false;  // a drive the board's DOSBox mounts
 };
 
 PathStart startOf(std::wstring_view path, const DriveDirectory& driveDirectory) {
@@ -30,7 +31,7 @@ PathStart startOf(std::wstring_view path, const DriveDirectory& driveDirectory) 
     if (!directory.empty()) {
       // The drive's directory is its root: a path on the drive never leaves it.
       while (directory.size() > 1 && isSeparator(directory.back())) directory.pop_back();
-      return {directory + L"\\", rest, true};
+      return {directory + L"\\", rest, true, true};
     }
     const bool fromRoot = !rest.empty() && isSeparator(rest.front());
     return {std::wstring(1, static_cast<wchar_t>(letter)) + (fromRoot ? L":\\" : L":"), rest,
@@ -72,7 +73,19 @@ std::optional<std::wstring> windowsPathFor(std::string_view dosPath,
     result += name;
   };
   for (std::size_t i = 0; i < climbs; ++i) append(L"..");
-  for (std::wstring_view name : names) append(name);
+  for (std::wstring_view name : names) {
+    if (!start.onBoardDrive) {
+      append(name);
+      continue;
+    }
+    // DOS names a drive's files in capitals: the file system finds any
+    // spelling of them, and a file created comes out as DOSBox creates it.
+    std::wstring upper(name);
+    for (wchar_t& c : upper) {
+      if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    }
+    append(upper);
+  }
   if (result.empty()) result = L".";
   return result;
 }

@@ -53,9 +53,10 @@ TEST(WindowsPathTest, DosPathsAreWindowsPathsAlready) {
 TEST(WindowsPathTest, AMappedDriveIsItsFolderAndNeverLeftAbove) {
   const PathCase cases[] = {
       {"Q:\\SF\\SFFAREA.DAT", L"D:\\Boards\\Q\\SF\\SFFAREA.DAT"},
-      {"q:sf\\SFFAREA.DAT", L"D:\\Boards\\Q\\sf\\SFFAREA.DAT"},  // with or without a separator
+      // With or without a separator; in capitals, as DOS names the files.
+      {"q:sf\\SFFAREA.DAT", L"D:\\Boards\\Q\\SF\\SFFAREA.DAT"},
       {"Q:", L"D:\\Boards\\Q\\"},
-      {"Q:\\..\\..\\Windows\\win.ini", L"D:\\Boards\\Q\\Windows\\win.ini"},
+      {"Q:\\..\\..\\Windows\\win.ini", L"D:\\Boards\\Q\\WINDOWS\\WIN.INI"},
       {"Q:\\A\\..\\..\\B", L"D:\\Boards\\Q\\B"},
       {"R:\\FILES\\SFFILES.BBS", L"\\\\server\\share\\r\\FILES\\SFFILES.BBS"},
   };

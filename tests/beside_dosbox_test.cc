@@ -1,0 +1,197 @@
+// The board as DOSBox itself shows it: Debian's dosbox, run headless over
+// real boards with a batch of its internal commands as the board, its
+// output redirected to a file inside the emulator. What it lists and reads
+// is what the programs must find.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/common/dos_path.h"
+#include "platform/common/dosbox_names.h"
+#include "program_run.h"
+#include "scratch_board.h"
+#include "test_support/board_text.h"
+
+namespace kelvato::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+using support::areaRecord;
+using support::crlfLines;
+using support::entryLine;
+
+const std::string kPath = std::string(KELVATO_RT_DIR) + ":/usr/bin:/bin";
+constexpr const char* kDosbox = "/usr/bin/dosbox";
+
+/// Runs DOSBox over `board`, its directory "c" mounted as C:, with
+/// `commands` run on C: and then an exit.
+void runDosbox(const ScratchBoard& board, const std::vector<std::string>& commands) {
+  std::string autoexec = "mount c \"" + (board.root() / "c").string() + "\"\r\nc:\r\n";
+  for (const std::string& command : commands) autoexec += command + "\r\n";
+  board.write("dosbox.conf", "[sdl]\r\nfullscreen=false\r\n[autoexec]\r\n" + autoexec + "exit\r\n");
+  fs::create_directories(board.root() / "home");
+  ProgramRun how;
+  how.program = kDosbox;
+  how.arguments = {"-conf", (board.root() / "dosbox.conf").string(), "-noconsole"};
+  how.environment = {{"SDL_VIDEODRIVER", "dummy"},
+                     {"SDL_AUDIODRIVER", "dummy"},
+                     {"HOME", (board.root() / "home").string()},
+                     {"PATH", "/usr/bin:/bin"}};
+  how.directory = board.root().string();
+  const ProgramResult result = runProgram(how);
+  ASSERT_EQ(result.status, 0) << result.output << result.errors;
+}
+
+/// The names of a DIR listing as DOS writes them, "NAME.EXT", without "."
+/// and "..".
+std::vector<std::string> namesListed(const std::string& listing) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start < listing.size()) {
+    std::size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 12 || line[0] == ' ' || line.starts_with("Directory of")) continue;
+    const auto trimmed = [](std::string text) {
+      text.erase(text.find_last_not_of(' ') + 1);
+      return text;
+    };
+    const std::string base = trimmed(line.substr(0, 8));
+    const std::string extension = trimmed(line.substr(9, 3));
+    if (base == "." || base == "..") continue;
+    names.push_back(extension.empty() ? base : base + "." + extension);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/// The entries of a host directory in the order the system lists them.
+std::vector<std::string> listed(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Long names, spaces, case twins, more than nine names sharing a prefix and
+// a long directory name: DOSBox's DIR lists the names the program gives
+// them, and its TYPE of each reads the file the program resolves it to.
+TEST(BesideDosbox, ItsListingIsTheNamesTheProgramResolves) {
+  ScratchBoard board;
+  std::vector<std::string> files = {"uploads_2024", "My Files",    "cdrom_collection",
+                                    "readme.html",  "sffiles.bbs", "SFFILES.BBS",
+                                    "a b",          "ab",          "index.html.bak"};
+  for (int n = 1; n <= 11; ++n) files.push_back("uploads_" + std::to_string(100 + n));
+  for (const std::string& name : files) board.write("c/MIXED/" + name, name + "\r\n");
+  fs::create_directories(board.root() / "c/MIXED/Long Directory Name");
+  const fs::path mixed = board.root() / "c/MIXED";
+
+  const std::vector<std::string> entries = listed(mixed);
+  std::vector<std::string> names = dosboxNames(entries);
+  std::vector<std::string> commands = {"cd \\MIXED", "dir > C:\\DIR.TXT"};
+  PathLookups lookups{
+      [&](char letter) { return letter == 'C' ? (board.root() / "c").string() : ""; }, listed,
+      [](const std::string& path) { return fs::exists(fs::symlink_status(path)); }};
+  std::string typed;  // what DOSBox should read
+  for (const std::string& name : names) {
+    const std::optional<std::string> host = translateDosPath("C:\\MIXED\\" + name, lookups);
+    ASSERT_TRUE(host.has_value()) << name;
+    if (fs::is_directory(*host)) continue;
+    commands.push_back("type " + name + " >> C:\\TYPED.TXT");
+    typed += board.read(fs::relative(*host, board.root()).string());
+  }
+  runDosbox(board, commands);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(namesListed(board.read("c/DIR.TXT")), names) << board.read("c/DIR.TXT");
+  EXPECT_EQ(board.read("c/TYPED.TXT"), typed);
+}
+
+class BesideDosboxRun : public ::testing::TestWithParam<std::string> {
+ protected:
+  ProgramResult run() {
+    ProgramRun how;
+    how.program = GetParam();
+    how.arguments = {"my", "bbs"};
+    how.environment = {
+        {"SFPATH", "C:\\SF"}, {"KELVATO_DRIVE_C", (board.root() / "c").string()}, {"PATH", kPath}};
+    how.directory = board.root().string();
+    return runProgram(how);
+  }
+  bool rewritten(const std::string& relative) const {
+    return board.read(relative).starts_with(" \xD6");
+  }
+
+  ScratchBoard board;
+};
+
+std::string programName(const std::string& program) {
+  return fs::path(program).filename().string();
+}
+
+// A board set up from inside DOSBox holds the names DOSBox shows: the run
+// finds the lists under long host names and, of case twins, the one
+// DOSBox's TYPE reads; DOSBox then reads each rewritten list byte for byte.
+TEST_P(BesideDosboxRun, TheListsDosboxNamesAreTheOnesRewritten) {
+  const std::vector<std::pair<std::string, std::string>> areas = {
+      {"C:\\FILES\\UPLOAD~1\\", "uploads"},
+      {"C:\\FILES\\MYFILE~1\\", "My Files"},
+      {"C:\\FILES\\CDROM_~1\\", "cdrom_collection"},
+      {"C:\\FILES\\TWINS\\", "twins"}};
+  std::string records;
+  for (const auto& [path, name] : areas) records += areaRecord(name, path);
+  board.write("c/SF/SFFAREA.DAT", records);
+  // Two long names of one prefix, so which is UPLOAD~1 rests on the order.
+  for (const char* directory :
+       {"uploads_2024", "uploads_2025", "My Files", "cdrom_collection", "TWINS"}) {
+    board.write(
+        std::string("c/FILES/") + directory + "/SFFILES.BBS",
+        crlfLines({std::string("banner of ") + directory, entryLine("A.ZIP", "1,000", "A file")}));
+  }
+  board.write("c/FILES/TWINS/sffiles.bbs", crlfLines({"the twin", entryLine("B.ZIP", "2,000")}));
+  const ProgramResult result = run();
+  EXPECT_EQ(result.status, 0) << result.output << result.errors;
+
+  std::vector<std::string> commands;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    commands.push_back("type " + areas[i].first + "SFFILES.BBS > C:\\READ" + std::to_string(i) +
+                       ".TXT");
+  }
+  runDosbox(board, commands);
+  // The list DOSBox reads in each area is the rewritten one.
+  std::map<std::string, std::string> rewrittenLists;
+  for (const auto& entry : fs::recursive_directory_iterator(board.root() / "c/FILES")) {
+    const std::string relative = fs::relative(entry.path(), board.root()).string();
+    if (entry.is_regular_file() && rewritten(relative)) rewrittenLists[relative] = "";
+  }
+  EXPECT_EQ(rewrittenLists.size(), 4u);
+  std::string upload;  // the host directory of UPLOAD~1
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    const std::string read = board.read("c/READ" + std::to_string(i) + ".TXT");
+    EXPECT_TRUE(read.starts_with(" \xD6")) << areas[i].first << ": " << read;
+    const auto same =
+        std::find_if(rewrittenLists.begin(), rewrittenLists.end(),
+                     [&](const auto& list) { return board.read(list.first) == read; });
+    EXPECT_NE(same, rewrittenLists.end()) << areas[i].first << " read a list not rewritten";
+    if (i == 0 && same != rewrittenLists.end()) {
+      upload = fs::path(same->first).parent_path().filename().string();
+    }
+  }
+  EXPECT_TRUE(rewritten("c/FILES/TWINS/SFFILES.BBS"));
+  EXPECT_FALSE(rewritten("c/FILES/TWINS/sffiles.bbs"));
+  EXPECT_EQ(result.errors, programName(GetParam()) + ": area 1: C:\\FILES\\UPLOAD~1: taken as " +
+                               upload + ", as DOSBox numbers this directory today\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, BesideDosboxRun, ::testing::Values(KELVATO2_PATH, KELVATO1_PATH),
+                         [](const auto& param) { return programName(param.param); });
+
+}  // namespace
+}  // namespace kelvato::e2e
