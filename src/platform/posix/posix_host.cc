@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -245,11 +246,16 @@ class PosixHost : public Host {
     return drives_.notFoundNote(looked);
   }
 
-  /// A notice for each variable of the program's kind that it does not know.
+  /// A notice for each variable of the program's kind that it does not
+  /// know, by name: the environment's own order is no one's.
   void noteUnknownVariables() {
+    std::vector<std::string_view> names;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string_view text = *entry;
-      const std::string_view name = text.substr(0, text.find('='));
+      names.push_back(text.substr(0, text.find('=')));
+    }
+    std::sort(names.begin(), names.end());
+    for (std::string_view name : names) {
       if (std::optional<std::string> notice = unknownVariableNotice(name, false)) {
         notices_.add(std::move(*notice));
       }
