@@ -24,7 +24,9 @@ export KELVATO_JOBS=$jobs
 # So does the one that needs a killed run's process gone at once: under
 # arm64 emulation it lingers as a zombie of another thread, which process 1
 # of a container may never reap.
-slow='KillAndRerun|TwoRunsAtOnce|OnceItsRunIsGone'
+# The module's link cases, too: they walk from / to a tree of their own,
+# and under emulation qemu's library prefix answers for some of those paths.
+slow='KillAndRerun|TwoRunsAtOnce|OnceItsRunIsGone|BoardOwnersModuleTest'
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)
