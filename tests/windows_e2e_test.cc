@@ -432,8 +432,14 @@ class SteadyBoardTest : public WindowsProgramTest {
   }
   /// What attrib.exe says of the board's file `path`: its letters (A, H, R...).
   std::string attributesOf(const std::string& path) const {
-    const Result result =
-        windowsBoard_.runCommand({kWineRun, "attrib", windowsPath(windowsBoard_.root() / path)});
+    // wine at times fails to start its own attrib under load; it is asked
+    // again then, as its answer is about the file, not about wine.
+    Result result;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      result =
+          windowsBoard_.runCommand({kWineRun, "attrib", windowsPath(windowsBoard_.root() / path)});
+      if (result.output.find("ShellExecuteEx failed") == std::string::npos) break;
+    }
     return result.output.substr(0, result.output.find('Z'));
   }
 
