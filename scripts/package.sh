@@ -240,12 +240,13 @@ demo_run_installed() {
     local board="$work/$program-board" errors
     [ "$status" -eq 0 ] || bad "/usr/bin/$program over the demo board: exit status $status"
     errors=$(cat "$work/$program.err")
-    [[ "$errors" == "$program: area 5: C:\FILES\AREA005\sffiles.bbs ("*"): open: No such file or directory; area skipped" ]] \
+    [[ "$errors" == "$program: area 5: C:\FILES\AREA005\sffiles.bbs ("*"): open: No such file or directory; looked in "*"; area skipped" ]] \
       || bad "/usr/bin/$program's standard error is not the one line of area 5: $errors"
     grep -q '^Total file areas      :   8 $' "$work/$program.out" || bad "/usr/bin/$program showed no total of 8 areas"
     head -2 "$board/FILES/AREA001/SFFILES.BBS" | grep -aq 'INSTALLED PACKAGE TEST' \
       || bad "/usr/bin/$program did not put the title in the header of area 1"
-    [ -f "$board/FILES/AREA001/sffiles.bak" ] || bad "/usr/bin/$program wrote no backup of area 1"
+    # A backup the board did not have is made as DOSBox makes it, in capitals.
+    [ -f "$board/FILES/AREA001/SFFILES.BAK" ] || bad "/usr/bin/$program wrote no backup of area 1"
     [ -z "$(find "$board" -name '.*.kelvato-*')" ] || bad "/usr/bin/$program left a temporary"
   done
   # kelvato1 behaves exactly as kelvato2: the same lists and backups.
