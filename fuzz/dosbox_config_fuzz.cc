@@ -16,7 +16,8 @@ void readUnder(const std::string& bytes, const kelvato::MountPathRules& rules) {
   host.files["dosbox.conf"] = bytes;
   try {
     const auto file = host.openForReading("dosbox.conf");
-    const kelvato::DosboxMounts mounts = kelvato::readDosboxConfig(*file, "dosbox.conf", rules);
+    const kelvato::DosboxMounts mounts =
+        kelvato::readDosboxConfig(*file, "dosbox.conf", rules).mounts;
     for (const auto& drive : mounts) {
       if (drive && drive->kind == kelvato::MountedDrive::Kind::kDirectory &&
           !rules.isAbsolute(drive->directory)) {
