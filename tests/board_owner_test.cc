@@ -370,9 +370,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The owner swaps the area's directory with a link to a directory only
 // root may enter, over and over (renameat2 RENAME_EXCHANGE), while root's
-// runs go on: a run with the owner's rights cannot enter root's directory
-// whichever it meets, so 300 runs create and change nothing there.
-TEST(TheDirectorySwapRace, CreatesAndChangesNothingOutsideTheBoard) {
+// runs go on, 300 of them, which create and change nothing there. With the
+// owner's rights a run cannot enter root's directory whichever it meets;
+// with root's own (KELVATO_RUN_AS=root) the run walks to the area's
+// directory once, refusing the owner's link to root's, and does all it does
+// there through the directory it holds, whatever the name meets later.
+class TheDirectorySwapRace : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TheDirectorySwapRace, CreatesAndChangesNothingOutsideTheBoard) {
   OwnedBoard owned(kOrdinaryUser);
   const ScratchBoard& board = owned.board;
   board.write("SF/SFFAREA.DAT", areaRecord("Files", "C:\\FILES\\AREA\\"));
@@ -394,10 +399,11 @@ TEST(TheDirectorySwapRace, CreatesAndChangesNothingOutsideTheBoard) {
   int swappedUnderARun = 0;
   for (int run = 0; run < 300; ++run) {
     const std::string program = run % 2 == 0 ? KELVATO2_PATH : KELVATO1_PATH;
-    StartedProgram started(program, owned.options());
+    StartedProgram started(program, owned.options(GetParam()));
     const int status = started.wait();
     EXPECT_TRUE(status == 0 || status == 3) << status << started.errors();
-    if (contains(started.errors(), "NOT FOUND") || status == 3) ++swappedUnderARun;
+    // A run that met the swap says so: the area skipped, or the run stopped.
+    if (status == 3 || !started.errors().empty()) ++swappedUnderARun;
     if (owned.names("SECRET") != secretNames) {
       ADD_FAILURE() << "run " << run << " made a file in root's directory";
       break;
@@ -410,6 +416,11 @@ TEST(TheDirectorySwapRace, CreatesAndChangesNothingOutsideTheBoard) {
   EXPECT_EQ(owned.statOf("SECRET/SFFILES.BBS").st_uid, kRoot);
   std::cout << "[ swap race ] 300 runs, " << swappedUnderARun << " met the swap\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Rights, TheDirectorySwapRace, ::testing::Values("", "root"),
+                         [](const auto& row) {
+                           return std::string(*row.param == '\0' ? "TheOwners" : "RootsOwn");
+                         });
 
 }  // namespace
 }  // namespace kelvato::e2e

@@ -36,15 +36,25 @@ struct Call {
   bool ok;
 };
 
-/// The paths an argument list names: "<path>" of a descriptor, "\"path\"" of a name.
+/// The paths an argument list names: "<path>" of a descriptor, "\"path\"" of a
+/// name, and a relative name right after a directory's descriptor (the *at
+/// calls) as the path it names in that directory.
 std::vector<std::string> pathsIn(const std::string& args) {
   std::vector<std::string> paths;
+  bool afterDirectory = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const char close = args[i] == '<' ? '>' : args[i] == '"' ? '"' : '\0';
     if (close == '\0') continue;
     const std::size_t end = args.find(close, i + 1);
     if (end == std::string::npos) break;
-    paths.push_back(args.substr(i + 1, end - i - 1));
+    std::string path = args.substr(i + 1, end - i - 1);
+    const bool named = close == '"';
+    if (named && afterDirectory && !path.starts_with('/')) {
+      paths.back() = path == "." ? paths.back() : paths.back() + "/" + path;
+    } else {
+      paths.push_back(std::move(path));
+    }
+    afterDirectory = !named && args.compare(end + 1, 2, ", ") == 0;
     i = end;
   }
   return paths;
@@ -77,6 +87,12 @@ bool isReady(const std::string& path) {
 }
 std::string directoryOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 
+/// Whether a traced call is the call `name`, in either of its forms (the
+/// one relative to a directory's descriptor: unlinkat for unlink).
+bool isCall(const Call& c, const std::string& name) {
+  return c.name == name || c.name == name + "at" || (name == "rename" && c.name == "renameat2");
+}
+
 /// The index of the first call at or after `from` (before `to`) that is
 /// `name` on `path`, or -1.
 long find(const std::vector<Call>& calls, const std::string& name, const std::string& path,
@@ -84,7 +100,7 @@ long find(const std::vector<Call>& calls, const std::string& name, const std::st
   if (to < 0) to = static_cast<long>(calls.size());
   for (long i = from; i < to; ++i) {
     const Call& c = calls[static_cast<std::size_t>(i)];
-    if (c.ok && c.name == name && !c.paths.empty() &&
+    if (c.ok && isCall(c, name) && !c.paths.empty() &&
         std::find(c.paths.begin(), c.paths.end(), path) != c.paths.end()) {
       return i;
     }
@@ -95,7 +111,7 @@ long findLast(const std::vector<Call>& calls, const std::string& name, const std
               long before) {
   for (long i = before - 1; i >= 0; --i) {
     const Call& c = calls[static_cast<std::size_t>(i)];
-    if (c.ok && c.name == name && std::find(c.paths.begin(), c.paths.end(), path) != c.paths.end())
+    if (c.ok && isCall(c, name) && std::find(c.paths.begin(), c.paths.end(), path) != c.paths.end())
       return i;
   }
   return -1;
@@ -216,7 +232,7 @@ TEST_F(DurabilityTest, ARefusedRenameGoesInPlaceInItsDurableOrder) {
   for (const char* error : {"EPERM", "EXDEV", "EBUSY", "EROFS"}) {
     freshStart();
     // The second rename is the list's; the first put the backup in place.
-    StartedProgram run = start({std::string("inject=rename:error=") + error + ":when=2"});
+    StartedProgram run = start({std::string("inject=renameat:error=") + error + ":when=2"});
     ASSERT_EQ(run.wait(), 0) << error << run.errors();
     EXPECT_EQ(board_.read("FILES/SFFILES.BBS"), rewritten) << error;
     checkInPlace(readTrace(log_), list());
@@ -265,7 +281,7 @@ TEST_F(DurabilityTest, AListChangedUnderTheRunIsLeftOnBothPaths) {
       // Held at the flush of the ready mark's directory (after the flushes of
       // the backup, its directory, the new list and the mark's binding).
       {"in place",
-       {"inject=rename:error=EPERM:when=2", "inject=fsync:delay_enter=1500000:when=5"},
+       {"inject=renameat:error=EPERM:when=2", "inject=fsync:delay_enter=1500000:when=5"},
        readyPrefix},
   };
   const fs::path files = board_.root() / "FILES";

@@ -221,7 +221,7 @@ TEST_P(NeverLost, AnUploadDuringTheWriteInPlaceLandsInTheFinishedList) {
 TEST_P(NeverLost, AnUploadDuringTheRenameIsPutBackWithTheOldList) {
   const std::string expected = rewritten();
   // The first rename puts the backup in place, the second the list.
-  StartedProgram run = start({"*", "trace=rename", "inject=rename:delay_enter=1500000:when=2"});
+  StartedProgram run = start({"*", "trace=renameat", "inject=renameat:delay_enter=1500000:when=2"});
   waitFor([&] { return board_.read(kBackup) == original_; });
   std::this_thread::sleep_for(300ms);
   append(board_.root() / kList, kUpload);

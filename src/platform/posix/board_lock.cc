@@ -23,7 +23,7 @@ using Tell = std::function<void(std::string)>;
 
 // Read-only: the lock is an flock, which needs no more, and nothing is
 // ever written into the file. Never through a link, never a FIFO's wait.
-constexpr int kLockFileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int kLockFileFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 constexpr int kCreateFlags = kLockFileFlags | O_CREAT | O_EXCL;
 constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
 
@@ -104,10 +104,10 @@ LockFile checked(int fd, const struct stat& area) {
 /// The lock file at `path`, made when it is not there yet, `mayMake`, and
 /// this run may give it SFFAREA.DAT's owner (root's run, or the owner's).
 /// Not there and not to be made: no descriptor and no problem.
-LockFile openLockFile(const std::string& path, const struct stat& area, bool mayMake) {
+LockFile openLockFile(const Place& place, const struct stat& area, bool mayMake) {
   // Twice: another run may make it between the two opens.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    int fd = openRetryingEintr(path, kLockFileFlags);
+    int fd = openIn(place, kLockFileFlags);
     if (fd >= 0) return checked(fd, area);
     if (errno == ELOOP) return {-1, "is a symbolic link"};
     if (errno != ENOENT) return {-1, "cannot be opened: " + systemReason(errno)};
@@ -115,7 +115,7 @@ LockFile openLockFile(const std::string& path, const struct stat& area, bool may
     if (geteuid() != 0 && geteuid() != area.st_uid) {
       return {-1, "is not there, and only root or SFFAREA.DAT's owner makes it"};
     }
-    fd = openRetryingEintr(path, kCreateFlags, kOwnerOnly);
+    fd = openIn(place, kCreateFlags, kOwnerOnly);
     if (fd >= 0) {
       giveOwnerAndMode(fd, area);
       return {fd, {}};
@@ -140,9 +140,10 @@ int flockedLockFile(int fd, const std::string& path, const FileNames& area, cons
 /// directory open with its flock (the descriptor to keep), and SFFAREA.DAT's
 /// own flock on `areaFd`; -1, the holder told, when another process holds
 /// either.
-int flockedAsBefore(int areaFd, const FileNames& area, const Tell& tell) {
-  const std::string path = parentDirectory(requireHostPath(area));
-  PendingFd directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+int flockedAsBefore(int areaFd, const FileNames& area, const Place& place, const Tell& tell) {
+  const Place itself = place.itself();
+  const std::string& path = itself.path;
+  PendingFd directory(openIn(itself, O_RDONLY | O_DIRECTORY));
   if (directory.get() < 0) raiseErrno(area, "open directory", errno);
   if (!tryExclusiveFlock(directory.get(), area, "lock directory")) {
     tell("the directory " + path + " is locked " + byWhomOn(directory.get()));
@@ -157,7 +158,8 @@ int flockedAsBefore(int areaFd, const FileNames& area, const Tell& tell) {
 
 }  // namespace
 
-bool BoardLock::tryTake(int areaFd, const FileNames& area, HostNotices* notices, bool mayMake) {
+bool BoardLock::tryTake(int areaFd, const FileNames& area, const Place& place, HostNotices* notices,
+                        bool mayMake) {
   if (heldFd_ >= 0) return true;
   const Tell tell = [notices](std::string line) {
     if (notices != nullptr) notices->add(std::move(line));
@@ -168,16 +170,17 @@ bool BoardLock::tryTake(int areaFd, const FileNames& area, HostNotices* notices,
   }
   struct stat areaStatus {};
   if (fstat(areaFd, &areaStatus) != 0) raiseErrno(area, "stat", errno);
-  const std::string path = siblingPath(requireHostPath(area), kBoardLockFileName);
-  const LockFile lockFile = openLockFile(path, areaStatus, mayMake);
+  const Place lockPlace = place.beside(kBoardLockFileName);
+  const std::string& path = lockPlace.path;
+  const LockFile lockFile = openLockFile(lockPlace, areaStatus, mayMake);
   if (lockFile.fd >= 0) {
     heldFd_ = flockedLockFile(lockFile.fd, path, area, tell);
   } else if (lockFile.problem.empty()) {
-    heldFd_ = flockedAsBefore(areaFd, area, tell);
+    heldFd_ = flockedAsBefore(areaFd, area, place, tell);
   } else {
     tell("the board's lock file " + path + " " + lockFile.problem +
          "; SFFAREA.DAT and its directory are locked instead, which any reader can hold");
-    heldFd_ = flockedAsBefore(areaFd, area, tell);
+    heldFd_ = flockedAsBefore(areaFd, area, place, tell);
   }
   return heldFd_ >= 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/common/host_notices.h"
 #include "platform/posix/file_names.h"
+#include "platform/posix/held_directory.h"
 
 namespace kelvato {
 
@@ -35,14 +36,15 @@ class BoardLock {
   BoardLock& operator=(const BoardLock&) = delete;
   ~BoardLock() { release(); }
 
-  /// Takes the board of the area file `area`, open as `areaFd`, without
+  /// Takes the board of the area file `area`, open as `areaFd` at `place`, without
   /// waiting. True when held (now or already); false, holding nothing,
   /// when another process holds any part, with which process where the
   /// system tells, added to `notices` (when given) as is a lock file that
   /// could not be had. Raises Failure (kIo) naming `area` when a lock
   /// cannot be tried at all. Where there is no lock file, one is made only
   /// when `mayMake`; otherwise the board is locked as before, quietly.
-  bool tryTake(int areaFd, const FileNames& area, HostNotices* notices, bool mayMake = true);
+  bool tryTake(int areaFd, const FileNames& area, const Place& place, HostNotices* notices,
+               bool mayMake = true);
 
   /// Gives the lock up; the area file's flock, where it was taken, goes
   /// with its descriptor.

@@ -1,4 +1,5 @@
 #include "platform/posix/board_lock.h"
+#include "platform/posix/directory_walk.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -62,7 +63,9 @@ class BoardLockTest : public ::testing::Test {
   std::string directory() const { return scratch_ / "SF"; }
   std::string lockFile() const { return scratch_ / "SF/.kelvato.lock"; }
   FileNames names() const { return FileNames{"C:\\SF\\SFFAREA.DAT", area(), ""}; }
-  bool take(BoardLock& lock, int areaFd) { return lock.tryTake(areaFd, names(), &notices_); }
+  bool take(BoardLock& lock, int areaFd) {
+    return lock.tryTake(areaFd, names(), placeOf(names(), LastLink::kFollow), &notices_);
+  }
   std::vector<std::string> notices() { return allOf(notices_); }
   struct stat statusOf(const std::string& path) const {
     struct stat status {};
@@ -315,7 +318,8 @@ TEST_F(BoardLockTest, ADirectoryThatCannotBeOpenedIsAFailure) {
   EXPECT_TRUE(failsWith(
       FailureKind::kIo,
       "C:\\SF\\SFFAREA.DAT (" + missing + "): open directory: No such file or directory", [&] {
-        lock.tryTake(run.get(), FileNames{"C:\\SF\\SFFAREA.DAT", missing, ""}, nullptr);
+        lock.tryTake(run.get(), FileNames{"C:\\SF\\SFFAREA.DAT", missing, ""},
+                     placeOf({"", missing, ""}, LastLink::kFollow), nullptr);
       }));
 }
 

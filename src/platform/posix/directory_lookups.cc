@@ -15,9 +15,6 @@ namespace kelvato {
 namespace {
 
 constexpr std::string_view kDriveVariablePrefix = "KELVATO_DRIVE_";
-// An area's directory, the one holding the areas' directories, the display
-// directory and a few to spare.
-constexpr std::size_t kKeptListings = 8;
 
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
@@ -75,48 +72,29 @@ BoardDrives::BoardDrives(const ConfiguredDrives& drives) {
   }
 }
 
-const DirectoryListings::Listing* DirectoryListings::listing(const std::string& hostDirectory) {
-  for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-    if (it->directory != hostDirectory) continue;
-    kept_.splice(kept_.begin(), kept_, it);
-    return &kept_.front();
-  }
-  std::optional<std::vector<std::string>> names = readHostDirectory(hostDirectory);
-  if (!names) return nullptr;
-  if (kept_.size() >= kKeptListings) kept_.pop_back();
-  Listing& read = kept_.emplace_front(Listing{hostDirectory, std::move(*names), {}});
-  read.lookup.insert(read.names.begin(), read.names.end());
-  return &read;
-}
+namespace {
 
-bool DirectoryListings::entryExists(const std::string& hostPath) {
+/// Whether host path `hostPath` names an existing entry, from its
+/// directory's listing where it can be read.
+bool heldEntryExists(HeldDirectories& held, const std::string& hostPath) {
   const std::string name = baseName(hostPath);
-  if (name.empty() || name == "." || name == ".." || hostPath.ends_with('/')) {
-    return hostEntryExists(hostPath);
-  }
-  const Listing* read = listing(parentDirectory(hostPath));
-  return read != nullptr ? read->lookup.contains(name) : hostEntryExists(hostPath);
+  if (name.empty() || hostPath.ends_with('/')) return hostEntryExists(hostPath);
+  const std::shared_ptr<HeldDirectory> directory = held.directory(parentDirectory(hostPath));
+  return directory && directory->has(name);
 }
 
-void DirectoryListings::noteMade(const std::string& hostPath) {
-  const std::string directory = parentDirectory(hostPath);
-  for (Listing& read : kept_) {
-    if (read.directory != directory) continue;
-    const std::string name = baseName(hostPath);
-    if (read.lookup.insert(name).second) read.names.push_back(name);
-    return;
-  }
+std::vector<std::string> heldEntries(HeldDirectories& held, const std::string& hostDirectory) {
+  const std::shared_ptr<HeldDirectory> directory = held.directory(hostDirectory);
+  const std::vector<std::string>* names = directory ? directory->entries() : nullptr;
+  return names != nullptr ? *names : std::vector<std::string>{};
 }
 
-std::vector<std::string> DirectoryListings::entries(const std::string& hostDirectory) {
-  const Listing* read = listing(hostDirectory);
-  return read != nullptr ? read->names : std::vector<std::string>{};
-}
+}  // namespace
 
-PathLookups hostPathLookups(const BoardDrives& drives, DirectoryListings& listings) {
+PathLookups hostPathLookups(const BoardDrives& drives, HeldDirectories& held) {
   return {[&drives](char letter) { return drives.directory(letter); },
-          [&listings](const std::string& directory) { return listings.entries(directory); },
-          [&listings](const std::string& path) { return listings.entryExists(path); }};
+          [&held](const std::string& directory) { return heldEntries(held, directory); },
+          [&held](const std::string& path) { return heldEntryExists(held, path); }};
 }
 
 }  // namespace kelvato

@@ -17,7 +17,7 @@ class DirectoryListingsTest : public ::testing::Test {
   DirectoryListingsTest() {
     scratch_.makeDirectory("SF/DISPLAY");
     scratch_.writeFile("SF/DISPLAY/SFFILES.1", "");
-    lookups_ = hostPathLookups(drives_, listings_);
+    lookups_ = hostPathLookups(drives_, held_);
   }
   std::string translate(std::string_view dosPath) {
     return translateDosPath(dosPath, lookups_).value_or("(none)");
@@ -26,7 +26,7 @@ class DirectoryListingsTest : public ::testing::Test {
 
   ScratchDirectory scratch_;
   BoardDrives drives_{ConfiguredDrives{}};
-  DirectoryListings listings_;
+  HeldDirectories held_;
   PathLookups lookups_;
 };
 
@@ -42,18 +42,19 @@ TEST_F(DirectoryListingsTest, NamesOfAnyCaseAreFoundInTheDirectorysListing) {
 TEST_F(DirectoryListingsTest, AFileTheRunMadeIsFoundByAnotherSpelling) {
   const std::string made = translate(host("SF/DISPLAY/SFFILES.BAK"));
   ASSERT_EQ(made, host("SF/DISPLAY/SFFILES.BAK"));
-  listings_.noteMade(made);
+  held_.directory(host("SF/DISPLAY"))->noteMade("SFFILES.BAK");
   std::ofstream(made) << "backup";
   EXPECT_EQ(translate(host("SF/DISPLAY/sffiles.bak")), host("SF/DISPLAY/SFFILES.BAK"));
 }
 
-TEST_F(DirectoryListingsTest, AnUnreadableOrForgottenDirectoryIsAskedOfTheFileSystem) {
-  EXPECT_TRUE(listings_.entryExists(host("SF/DISPLAY/SFFILES.1")));
+TEST_F(DirectoryListingsTest, AForgottenDirectoryIsReadAgain) {
+  EXPECT_TRUE(lookups_.entryExists(host("SF/DISPLAY/SFFILES.1")));
   scratch_.writeFile("SF/DISPLAY/SFFILES.2", "");
-  listings_.forget();
-  EXPECT_TRUE(listings_.entryExists(host("SF/DISPLAY/SFFILES.2")));
-  EXPECT_TRUE(listings_.entryExists(host("SF/DISPLAY/..")));
-  EXPECT_FALSE(listings_.entryExists(host("SF/MISSING/SFFILES.1")));
+  EXPECT_FALSE(lookups_.entryExists(host("SF/DISPLAY/SFFILES.2"))) << "read once, and kept";
+  held_.forget();
+  EXPECT_TRUE(lookups_.entryExists(host("SF/DISPLAY/SFFILES.2")));
+  EXPECT_TRUE(lookups_.entryExists(host("SF/DISPLAY/..")));
+  EXPECT_FALSE(lookups_.entryExists(host("SF/MISSING/SFFILES.1")));
 }
 
 }  // namespace

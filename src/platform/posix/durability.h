@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/posix/file_names.h"
+#include "platform/posix/held_directory.h"
 
 namespace kelvato {
 
@@ -11,8 +12,8 @@ namespace kelvato {
 /// durable.
 int syncError(int fd);
 
-/// Makes the entries of the directory that holds `hostPath` durable; a
+/// Makes the entries of the directory that holds `place` durable; a
 /// failure names `names`.
-void syncDirectoryOf(const FileNames& names, const std::string& hostPath);
+void syncDirectoryOf(const FileNames& names, const Place& place);
 
 }  // namespace kelvato

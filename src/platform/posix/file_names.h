@@ -7,6 +7,8 @@
 
 namespace kelvato {
 
+class HeldDirectories;
+
 /// A file's two names: the DOS path the program used, and the host path it
 /// became (none when it names no host file: an unmapped drive, a NUL byte),
 /// and for a file the program writes on its way to another, the role it
@@ -25,6 +27,9 @@ struct FileNames {
   /// it was looked for), from the host that made the names and outlives
   /// them; none for a file of the host's own.
   const std::function<std::string(const FileNames&)>* notFound = nullptr;
+  /// The directories the host walked for the run, which its files are
+  /// reached through; none: each is walked afresh.
+  HeldDirectories* held = nullptr;
 };
 
 /// The names as failures show them; a NUL byte shows as "\0", never cuts.

@@ -81,10 +81,9 @@ void giveOwner(int fd, const FileNames& names, const struct stat& model,
   }
 }
 
-void giveAttributes(int fd, const std::string& modelPath, std::vector<std::string>& notGiven) {
-  const char* model = modelPath.c_str();
+void giveAttributes(int fd, int model, std::vector<std::string>& notGiven) {
   const std::vector<std::string> wanted = attributeNames(
-      [&](char* buffer, std::size_t size) { return listxattr(model, buffer, size); });
+      [&](char* buffer, std::size_t size) { return flistxattr(model, buffer, size); });
   const std::vector<std::string> present =
       attributeNames([&](char* buffer, std::size_t size) { return flistxattr(fd, buffer, size); });
   for (const std::string& name : present) {
@@ -95,7 +94,7 @@ void giveAttributes(int fd, const std::string& modelPath, std::vector<std::strin
   }
   for (const std::string& name : wanted) {
     const std::optional<std::string> value = attributeValue([&](char* buffer, std::size_t size) {
-      return getxattr(model, name.c_str(), buffer, size);
+      return fgetxattr(model, name.c_str(), buffer, size);
     });
     if (!value) continue;  // gone meanwhile
     const std::optional<std::string> has = attributeValue(
@@ -107,17 +106,15 @@ void giveAttributes(int fd, const std::string& modelPath, std::vector<std::strin
   }
 }
 
-/// The copied attributes of the file at `path`, by name, with their values.
-std::vector<std::pair<std::string, std::optional<std::string>>> copiedAttributes(
-    const std::string& path) {
-  const char* file = path.c_str();
+/// The copied attributes of the file open on `file`, by name, with their values.
+std::vector<std::pair<std::string, std::optional<std::string>>> copiedAttributes(int file) {
   std::vector<std::string> names = attributeNames(
-      [&](char* buffer, std::size_t size) { return llistxattr(file, buffer, size); });
+      [&](char* buffer, std::size_t size) { return flistxattr(file, buffer, size); });
   std::sort(names.begin(), names.end());
   std::vector<std::pair<std::string, std::optional<std::string>>> attributes;
   for (std::string& name : names) {
     std::optional<std::string> value = attributeValue([&](char* buffer, std::size_t size) {
-      return lgetxattr(file, name.c_str(), buffer, size);
+      return fgetxattr(file, name.c_str(), buffer, size);
     });
     attributes.emplace_back(std::move(name), std::move(value));
   }
@@ -126,21 +123,20 @@ std::vector<std::pair<std::string, std::optional<std::string>>> copiedAttributes
 
 }  // namespace
 
-bool hasMetadataOf(const std::string& path, const struct stat& info, const std::string& modelPath,
-                   const struct stat& model) {
+bool hasMetadataOf(int fd, const struct stat& info, int modelFd, const struct stat& model) {
   return info.st_uid == model.st_uid && info.st_gid == model.st_gid &&
          (info.st_mode & 07777) == (model.st_mode & 07777) &&
-         copiedAttributes(path) == copiedAttributes(modelPath);
+         copiedAttributes(fd) == copiedAttributes(modelFd);
 }
 
-std::vector<std::string> giveMetadata(int fd, const FileNames& names, const std::string& modelPath,
+std::vector<std::string> giveMetadata(int fd, const FileNames& names, int modelFd,
                                       const struct stat& model) {
   std::vector<std::string> notGiven;
   giveOwner(fd, names, model, notGiven);
   // After the owner: chown may clear the set-id bits. Before the ACL, which
   // carries the group bits as its mask.
   if (fchmod(fd, model.st_mode & 07777) != 0) raiseErrno(names, "chmod", errno);
-  giveAttributes(fd, modelPath, notGiven);
+  giveAttributes(fd, modelFd, notGiven);
   return notGiven;
 }
 

@@ -9,7 +9,7 @@
 
 namespace kelvato {
 
-/// Gives the new file open on `fd` what makes the model at `modelPath`
+/// Gives the new file open on `fd` what makes the model open on `modelFd`
 /// (whose status is `model`) the file it is to its users: its owner and
 /// group, its permission bits, and its access ACL and extended attributes
 /// (system.posix_acl_access and the user., security. and trusted. ones),
@@ -17,13 +17,12 @@ namespace kelvato {
 /// runner may not give is not an error: it comes back, by name ("owner",
 /// "group", "attribute user.x"), for the caller to decide. Raises Failure
 /// when the file cannot be read or changed at all.
-std::vector<std::string> giveMetadata(int fd, const FileNames& names, const std::string& modelPath,
+std::vector<std::string> giveMetadata(int fd, const FileNames& names, int modelFd,
                                       const struct stat& model);
 
-/// Whether the file at `path` (whose status is `info`) has all of that
+/// Whether the file open on `fd` (whose status is `info`) has all of that
 /// already: the model's owner, group, permission bits and copied
 /// attributes, and no copied attribute the model has not.
-bool hasMetadataOf(const std::string& path, const struct stat& info, const std::string& modelPath,
-                   const struct stat& model);
+bool hasMetadataOf(int fd, const struct stat& info, int modelFd, const struct stat& model);
 
 }  // namespace kelvato

@@ -50,8 +50,13 @@ class PosixFileOf : public Base {
  public:
   /// `notices` (when given) hears what taking the board's lock through the
   /// file could not do as asked, and who holds it when it is taken.
-  PosixFileOf(int fd, FileNames names, bool created, HostNotices* notices = nullptr)
-      : fd_(fd), names_(std::move(names)), created_(created), lockNotices_(notices) {}
+  /// `place` is where the file is (nothing for one without a name).
+  PosixFileOf(int fd, FileNames names, Place place, bool created, HostNotices* notices = nullptr)
+      : fd_(fd),
+        names_(std::move(names)),
+        place_(std::move(place)),
+        created_(created),
+        lockNotices_(notices) {}
   PosixFileOf(const PosixFileOf&) = delete;
   PosixFileOf& operator=(const PosixFileOf&) = delete;
   ~PosixFileOf() override {
@@ -93,7 +98,7 @@ class PosixFileOf : public Base {
 
   void syncEntry() override {
     openFd();
-    if (created_) syncDirectoryOf(names_, *names_.host);
+    if (created_) syncDirectoryOf(names_, place_);
   }
 
   void close() override {
@@ -110,7 +115,7 @@ class PosixFileOf : public Base {
   }
 
   bool tryLock(bool mayMakeLockFile) override {
-    return board_.tryTake(openFd(), names_, lockNotices_, mayMakeLockFile);
+    return board_.tryTake(openFd(), names_, place_, lockNotices_, mayMakeLockFile);
   }
 
  protected:
@@ -121,17 +126,10 @@ class PosixFileOf : public Base {
 
   int fd_;
   FileNames names_;
+  Place place_;
   bool created_;
   HostNotices* lockNotices_;
   BoardLock board_;  // held from tryLock until the file is closed
 };
-
-/// open(2), again after EINTR.
-inline int openRetryingEintr(const std::string& hostPath, int flags, mode_t mode = 0) {
-  for (;;) {
-    const int fd = ::open(hostPath.c_str(), flags, mode);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
-}
 
 }  // namespace kelvato

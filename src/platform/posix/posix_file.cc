@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/posix/link_rule.h"
+#include "platform/posix/directory_walk.h"
 #include "platform/posix/open_file.h"
 
 namespace kelvato {
@@ -30,18 +30,18 @@ struct WriteOpen {
   bool created;
 };
 
-// Every link was resolved by the link rule; one that appears meanwhile is
-// not followed.
-constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-constexpr int kWriteFlags = O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+// Every link was resolved by the walk; one that appears meanwhile is not
+// followed (openIn never does).
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK;
+constexpr int kWriteFlags = O_WRONLY | O_NONBLOCK;
 
 // An existing target, the usual case, is opened without truncation so that
 // it can be checked before it is emptied, and a device is never truncated.
 // Creating exclusively tells whether this open made the entry.
-WriteOpen openForWriting(const std::string& hostPath) {
-  int fd = openRetryingEintr(hostPath, kWriteFlags);
-  if (fd >= 0 || errno != ENOENT) return {fd, false};
-  fd = openRetryingEintr(hostPath, kWriteFlags | O_CREAT | O_EXCL, kCreateMode);
+WriteOpen openForWriting(const Place& place) {
+  int fd = openIn(place, kWriteFlags);
+  if (fd >= 0 || errno != ENOENT || !place.directory) return {fd, false};
+  fd = openIn(place, kWriteFlags | O_CREAT | O_EXCL, kCreateMode);
   return {fd, true};
 }
 
@@ -57,7 +57,7 @@ std::unique_ptr<HostFile> createPosixScratchFile() {
   const std::string directory = scratchDirectory();
   // Named by its directory, as it has no name of its own.
   const FileNames names{"", directory, "a scratch file in"};
-  int fd = openRetryingEintr(directory, O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // A file system without unnamed files: a private name, gone at once.
     std::string path = directory + "/.kelvato-scratch-XXXXXX";
@@ -65,27 +65,28 @@ std::unique_ptr<HostFile> createPosixScratchFile() {
     if (fd >= 0) ::unlink(path.c_str());
   }
   if (fd < 0) raiseErrno(names, "create", errno);
-  return std::make_unique<PosixFile>(fd, names, false);
+  return std::make_unique<PosixFile>(fd, names, Place{}, false);
 }
 
 std::unique_ptr<HostFile> openPosixFileForReading(const FileNames& names, HostNotices* notices) {
-  const std::string path = resolveTrustedLinks(names, LastLink::kFollow);
-  PendingFd fd(openRetryingEintr(path, kReadFlags));
+  Place place = placeOf(names, LastLink::kFollow);
+  PendingFd fd(openIn(place, kReadFlags));
   if (fd.get() < 0) raiseErrno(names, "open", errno);
   checkRegularAndBlock(fd, names, kReadFlags);
-  return std::make_unique<PosixFile>(fd.release(), names, false, notices);
+  return std::make_unique<PosixFile>(fd.release(), names, std::move(place), false, notices);
 }
 
 std::unique_ptr<HostFile> createPosixFileForWriting(const FileNames& names) {
-  const std::string path = resolveTrustedLinks(names, LastLink::kFollow);
-  const WriteOpen opened = openForWriting(path);
+  Place place = placeOf(names, LastLink::kFollow);
+  const WriteOpen opened = openForWriting(place);
   PendingFd fd(opened.fd);
   if (fd.get() < 0) raiseErrno(names, "open", errno);
   checkRegularAndBlock(fd, names, kWriteFlags);
   if (!opened.created && ftruncate(fd.get(), 0) != 0) raiseErrno(names, "truncate", errno);
   FileNames resolved = names;
-  resolved.host = path;
-  return std::make_unique<PosixFile>(fd.release(), std::move(resolved), opened.created);
+  resolved.host = place.path;
+  return std::make_unique<PosixFile>(fd.release(), std::move(resolved), std::move(place),
+                                     opened.created);
 }
 
 }  // namespace kelvato

@@ -9,7 +9,7 @@
 namespace kelvato {
 
 /// Opens the regular file for reading. Symbolic links on the way are
-/// followed only by the link rule (platform/posix/link_rule.h). Raises
+/// followed only by the walk's link rule (platform/posix/directory_walk.h). Raises
 /// Failure (kIo) when it is missing, is not a regular file or cannot be
 /// opened. What taking the board's lock through it has to tell goes to
 /// `notices`, when given.

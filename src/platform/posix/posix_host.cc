@@ -102,7 +102,7 @@ class PosixHost : public Host {
       settingsProblem_ = failure.message();
     }
     boardDrives_.emplace(drives_);
-    lookups_ = hostPathLookups(*boardDrives_, listings_);
+    lookups_ = hostPathLookups(*boardDrives_, directories_);
     if (const std::optional<std::string_view> sfPath = variable("SFPATH")) {
       environmentSfPath_ = std::string(*sfPath);
     }
@@ -163,7 +163,7 @@ class PosixHost : public Host {
 
   void takeBoardRights(std::string_view areaFilePath, std::string_view runAs) override {
     takePosixBoardRights(names(areaFilePath).host, runAs);
-    listings_.forget();
+    directories_.forget();
   }
 
   std::string environment(std::string_view name) override {
@@ -219,13 +219,18 @@ class PosixHost : public Host {
       names.unreachable = boardDrives_->unmappedReason(*drive);
     }
     names.notFound = &notFound_;
+    names.held = &directories_;
     return names;
   }
 
   /// The names of a file the run is making, which its directory's listing then holds.
   FileNames namesOfMade(std::string_view dosPath) {
     FileNames made = names(dosPath);
-    if (made.host) listings_.noteMade(*made.host);
+    if (!made.host) return made;
+    if (std::shared_ptr<HeldDirectory> directory =
+            directories_.directory(parentDirectory(*made.host))) {
+      directory->noteMade(baseName(*made.host));
+    }
     return made;
   }
 
@@ -269,7 +274,8 @@ class PosixHost : public Host {
   ConfiguredDrives drives_;
   std::optional<std::string> settingsProblem_;  // why drives_ could not be loaded
   std::optional<BoardDrives> boardDrives_;      // set once drives_ is
-  DirectoryListings listings_;
+  // Mutable because finding a file's name walks to its directory.
+  mutable HeldDirectories directories_;
   PathLookups lookups_;
   mutable std::set<std::string> numberedNotes_;   // told once each
   std::optional<std::string> environmentSfPath_;  // SFPATH as the environment has it

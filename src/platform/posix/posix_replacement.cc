@@ -13,7 +13,7 @@
 #include "base/failure.h"
 #include "platform/common/byte_sum.h"
 #include "platform/common/ready_mark.h"
-#include "platform/posix/link_rule.h"
+#include "platform/posix/directory_walk.h"
 #include "platform/posix/metadata_copy.h"
 #include "platform/posix/open_file.h"
 #include "platform/posix/read_lease.h"
@@ -51,7 +51,7 @@ const char* roleOf(ReplaceTarget target) {
 /// Where a replacement of `names` goes: the file a list's name leads to (a
 /// backup's name itself), as the role it plays; whether a file stands there.
 struct Destination {
-  std::string resolved;
+  Place place;
   FileNames role;
   bool exists = false;
   struct stat existing {};
@@ -63,13 +63,13 @@ struct Destination {
 Destination writableDestination(const FileNames& names, ReplaceTarget target) {
   const bool list = target == ReplaceTarget::kList;
   Destination destination;
-  destination.resolved = resolveTrustedLinks(names, list ? LastLink::kFollow : LastLink::kKeep);
-  destination.role = {names.dos, destination.resolved, roleOf(target)};
-  destination.exists = ::lstat(destination.resolved.c_str(), &destination.existing) == 0;
+  destination.place = placeOf(names, list ? LastLink::kFollow : LastLink::kKeep);
+  destination.role = {names.dos, destination.place.path, roleOf(target)};
+  destination.exists = statIn(destination.place, destination.existing) == 0;
   // A link at a backup's name is replaced, never written through, so only
   // a file there is the runner's to be allowed to write.
   if (destination.exists && (list || S_ISREG(destination.existing.st_mode))) {
-    if (int error = writeRefusal(destination.resolved)) {
+    if (int error = writeRefusal(destination.place)) {
       raiseUnwritable(destination.role, "write", error);
     }
   }
@@ -157,32 +157,32 @@ void fillFrom(int to, const FileNames& toNames, int from, const FileNames& fromN
 }
 
 /// Removes what this run made, and makes the removal durable.
-void removeOurs(const FileNames& names, const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) raiseErrno(names, "remove", errno);
-  syncDirectoryOf(names, path);
+void removeOurs(const FileNames& names, const Place& place) {
+  if (unlinkIn(place) != 0 && errno != ENOENT) raiseErrno(names, "remove", errno);
+  syncDirectoryOf(names, place);
 }
 
 /// Gives `from` the name `to` only when nothing holds that name.
-int renameWithoutReplacing(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int renameWithoutReplacing(const Place& from, const Place& to) {
+  if (renameIn(from, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without that rename: a second name, then the first one gone.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
+  if (linkIn(from, to) != 0) return errno;
+  unlinkIn(from);
   return 0;
 }
 
 /// Gives the file at `from` a fresh name made by `nameFor` beside `besides`,
-/// never one that stands; the new path.
+/// never one that stands; the new place.
 template <class NameFor>
-std::string renameFresh(const std::string& from, const std::string& besides, NameFor nameFor,
-                        const FileNames& names, const char* operation) {
+Place renameFresh(const Place& from, const Place& besides, NameFor nameFor, const FileNames& names,
+                  const char* operation) {
   for (int attempt = 0;; ++attempt) {
-    std::string to = siblingPath(besides, nameFor(baseName(besides)));
+    Place to = besides.beside(nameFor(besides.name));
     const int error = renameWithoutReplacing(from, to);
     if (error == 0) return to;
     if (error != EEXIST || attempt == kNameTries) {
-      raiseErrno({names.dos, to, names.role}, operation, error);
+      raiseErrno({names.dos, to.path, names.role}, operation, error);
     }
   }
 }
@@ -197,10 +197,10 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-/// The file at `path`, opened with `flags` (never through a link); nothing
+/// The file at `place`, opened with `flags` (never through a link); nothing
 /// when it cannot be.
-std::optional<PendingFd> openAt(const std::string& path, int flags) {
-  const int fd = openRetryingEintr(path, flags | O_NOFOLLOW | O_CLOEXEC);
+std::optional<PendingFd> openAt(const Place& place, int flags) {
+  const int fd = openIn(place, flags);
   if (fd < 0) return std::nullopt;
   return std::optional<PendingFd>(std::in_place, fd);
 }
@@ -211,14 +211,14 @@ std::optional<PendingFd> openAt(const std::string& path, int flags) {
 /// of it), so no other run takes it for a killed run's leftover.
 class PosixReplacement : public PosixFileOf<ReplacementFile> {
  public:
-  PosixReplacement(int fd, int lock, FileNames temporary, FileNames target,
-                   std::string resolvedTarget, std::optional<std::string> refusal,
+  PosixReplacement(int fd, int lock, FileNames temporary, Place temporaryPlace, FileNames target,
+                   Place targetPlace, std::optional<std::string> refusal,
                    std::unique_ptr<ReadLease> lease, const PosixNamer& namer, HostNotices& notices,
-                   OwnChanges& ownChanges, std::optional<std::string> secondNameOf)
-      : PosixFileOf(fd, std::move(temporary), true),
+                   OwnChanges& ownChanges, std::optional<Place> secondNameOf)
+      : PosixFileOf(fd, std::move(temporary), std::move(temporaryPlace), true),
         lock_(lock),
         target_(std::move(target)),
-        resolvedTarget_(std::move(resolvedTarget)),
+        targetPlace_(std::move(targetPlace)),
         refusal_(std::move(refusal)),
         lease_(std::move(lease)),
         namer_(namer),
@@ -226,8 +226,8 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
         ownChanges_(ownChanges),
         secondNameOf_(std::move(secondNameOf)) {}
   ~PosixReplacement() override {
-    if (!settled_) ::unlink(names_.host->c_str());
-    if (mark_) ::unlink(mark_->c_str());
+    if (!settled_) unlinkIn(place_);
+    if (mark_) unlinkIn(*mark_);
   }
 
   // The entry that matters is the target's, made durable by commit(); the
@@ -239,14 +239,14 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
     if (refusal_) return ReplaceOutcome::kRefused;
     if (expected != nullptr && changedSince(*expected)) return drop(ReplaceOutcome::kTargetChanged);
     // The old list stays reachable until nobody can have written it.
-    std::optional<std::string> keep;
+    std::optional<Place> keep;
     if (expected != nullptr) {
       keep = keepOldList();
       if (refusal_) return ReplaceOutcome::kRefused;
     }
     struct stat listBefore {};
-    const bool secondName = secondNameOf_ && ::lstat(secondNameOf_->c_str(), &listBefore) == 0;
-    if (::rename(names_.host->c_str(), resolvedTarget_.c_str()) != 0) {
+    const bool secondName = secondNameOf_ && statIn(*secondNameOf_, listBefore) == 0;
+    if (renameIn(place_, targetPlace_) != 0) {
       const int error = errno;
       if (keep) dropKeep(*keep);
       if (expected == nullptr || !renameRefused(error)) raiseErrno(target_, "rename", error);
@@ -256,12 +256,12 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
     settled_ = true;
     lock_.reset();
     struct stat listAfter {};
-    if (secondName && ::lstat(secondNameOf_->c_str(), &listAfter) == 0) {
+    if (secondName && statIn(*secondNameOf_, listAfter) == 0) {
       ownChanges_.note(stampOf(listBefore), stampOf(listAfter));
     }
-    syncDirectoryOf(target_, resolvedTarget_);
+    syncDirectoryOf(target_, targetPlace_);
     if (keep && writtenAsReplaced(*expected, *keep)) return putOldListBack(*keep);
-    if (keep) ::unlink(keep->c_str());
+    if (keep) unlinkIn(*keep);
     return ReplaceOutcome::kReplaced;
   }
 
@@ -274,20 +274,19 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
     // The next run finishes only a mark of the runner's own: the list's
     // owner, given for a rename, would hide it.
     struct stat made {};
-    if (::lstat(names_.host->c_str(), &made) != 0) raiseErrno(names_, "stat", errno);
-    if (made.st_uid != geteuid() &&
-        ::lchown(names_.host->c_str(), geteuid(), static_cast<gid_t>(-1)) != 0) {
+    if (::fstat(lock_.get(), &made) != 0) raiseErrno(names_, "stat", errno);
+    if (made.st_uid != geteuid() && ::fchown(lock_.get(), geteuid(), static_cast<gid_t>(-1)) != 0) {
       raiseErrno(names_, "chown", errno);
     }
     const ReadyMarkBinding binding = bindMark(static_cast<std::uint64_t>(made.st_size));
     markReady();
-    const FileNames readyNames{target_.dos, *mark_, kReadyRole};
+    const FileNames readyNames{target_.dos, mark_->path, kReadyRole};
     syncDirectoryOf(readyNames, *mark_);
     if (expected != nullptr && changedSince(*expected)) return dropMark(readyNames);
     // Our own open for writing would break our own read lease; from here
     // on a write lease keeps every other opener waiting.
     lease_.reset();
-    PendingFd list(openRetryingEintr(resolvedTarget_, O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    PendingFd list(openIn(targetPlace_, O_RDWR));
     if (list.get() < 0) {
       const int error = errno;
       dropMark(readyNames);
@@ -318,7 +317,7 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   /// asked after.
   ReadyMarkBinding bindMark(std::uint64_t contentSize) {
     struct stat info {};
-    if (::lstat(resolvedTarget_.c_str(), &info) != 0) raiseErrno(target_, "stat", errno);
+    if (statIn(targetPlace_, info) != 0) raiseErrno(target_, "stat", errno);
     const ReadyMarkBinding binding{stampOf(info), contentSize};
     const std::string trailer = readyMarkTrailer(binding);
     if (::pwrite(lock_.get(), trailer.data(), trailer.size(), static_cast<off_t>(contentSize)) !=
@@ -333,7 +332,7 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   /// whatever happens next, the list or the mark is whole.
   void markReady() {
     mark_ = renameFresh(
-        *names_.host, resolvedTarget_, [](const std::string& name) { return readyNameFor(name); },
+        place_, targetPlace_, [](const std::string& name) { return readyNameFor(name); },
         {target_.dos, "", kReadyRole}, "mark ready");
     settled_ = true;
   }
@@ -376,8 +375,7 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   bool restore(int list, const std::string& backupDos, const FileStamp* restoreStamp) noexcept {
     try {
       const FileNames backup = namer_(backupDos);
-      std::optional<PendingFd> from =
-          openAt(resolveTrustedLinks(backup, LastLink::kKeep), O_RDONLY);
+      std::optional<PendingFd> from = openAt(placeOf(backup, LastLink::kKeep), O_RDONLY);
       struct stat source {};
       struct stat target {};
       if (!from || fstat(from->get(), &source) != 0 || fstat(list, &target) != 0 ||
@@ -395,10 +393,10 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   /// A second name for the list, made just before it is replaced, so that
   /// what another program writes into it meanwhile can be put back. Where
   /// none can be made the list goes in place instead (refusal_ set).
-  std::optional<std::string> keepOldList() {
+  std::optional<Place> keepOldList() {
     for (int attempt = 0;; ++attempt) {
-      std::string keep = siblingPath(resolvedTarget_, temporaryNameFor(baseName(resolvedTarget_)));
-      if (::link(resolvedTarget_.c_str(), keep.c_str()) == 0) return keep;
+      Place keep = targetPlace_.beside(temporaryNameFor(targetPlace_.name));
+      if (linkIn(targetPlace_, keep) == 0) return keep;
       const int error = errno;
       if (error == ENOENT) return std::nullopt;  // a new list
       if (error != EEXIST || attempt == kNameTries) {
@@ -410,29 +408,30 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
 
   /// Drops the second name of a list that stays, noting the change time
   /// that gave the list.
-  void dropKeep(const std::string& keep) {
-    ::unlink(keep.c_str());
+  void dropKeep(const Place& keep) {
+    unlinkIn(keep);
     struct stat info {};
-    if (::lstat(resolvedTarget_.c_str(), &info) == 0) touched_ = stampOf(info);
+    if (statIn(targetPlace_, info) == 0) touched_ = stampOf(info);
   }
 
   /// Whether another program wrote the old list, or opened it to write,
   /// up to the moment it was replaced.
-  bool writtenAsReplaced(const FileStamp& expected, const std::string& keep) const {
+  bool writtenAsReplaced(const FileStamp& expected, const Place& keep) const {
     if (lease_ && lease_->writersSeen()) return true;
     struct stat info {};
-    if (::lstat(keep.c_str(), &info) != 0) return true;
+    if (statIn(keep, info) != 0) return true;
     const FileStamp now = stampOf(info);
     return now.size != expected.size || now.modifiedNanos != expected.modifiedNanos;
   }
 
   /// The old list, with what was written into it, back under its name.
-  ReplaceOutcome putOldListBack(const std::string& keep) {
-    if (::rename(keep.c_str(), resolvedTarget_.c_str()) != 0) {
+  ReplaceOutcome putOldListBack(const Place& keep) {
+    if (renameIn(keep, targetPlace_) != 0) {
       const int error = errno;
-      raiseErrno({target_.dos, keep, "the list as another program wrote it"}, "put back", error);
+      raiseErrno({target_.dos, keep.path, "the list as another program wrote it"}, "put back",
+                 error);
     }
-    syncDirectoryOf(target_, resolvedTarget_);
+    syncDirectoryOf(target_, targetPlace_);
     return ReplaceOutcome::kTargetChanged;
   }
 
@@ -448,8 +447,7 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   bool changedSince(const FileStamp& expected) const {
     if (lease_ && lease_->writersSeen()) return true;
     struct stat info {};
-    return ::lstat(resolvedTarget_.c_str(), &info) != 0 ||
-           !(ownChanges_.origin(stampOf(info)) == expected);
+    return statIn(targetPlace_, info) != 0 || !(ownChanges_.origin(stampOf(info)) == expected);
   }
 
   ReplaceOutcome dropMark(const FileNames& readyNames) {
@@ -460,7 +458,7 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
 
   ReplaceOutcome drop(ReplaceOutcome outcome) {
     settled_ = true;
-    if (::unlink(names_.host->c_str()) != 0 && errno != ENOENT) {
+    if (unlinkIn(place_) != 0 && errno != ENOENT) {
       raiseErrno(names_, "remove", errno);
     }
     lock_.reset();
@@ -469,16 +467,16 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
 
   PendingFd lock_;
   FileNames target_;
-  std::string resolvedTarget_;
+  Place targetPlace_;
   std::optional<std::string> refusal_;  // why the target goes in place
   std::unique_ptr<ReadLease> lease_;
   PosixNamer namer_;
   HostNotices& notices_;
   OwnChanges& ownChanges_;
   // The list whose second name this backup replaces, when it is one.
-  std::optional<std::string> secondNameOf_;
+  std::optional<Place> secondNameOf_;
   bool settled_ = false;
-  std::optional<std::string> mark_;   // the ready mark while it stands
+  std::optional<Place> mark_;         // the ready mark while it stands
   std::optional<FileStamp> touched_;  // the list after our own second name came and went
 };
 
@@ -489,27 +487,26 @@ namespace {
 struct Temporary {
   int fd;
   int lock;  // a second descriptor of it, which holds its lock
-  std::string path;
+  Place place;
 };
 
-/// Creates a fresh temporary beside `resolved`, private, never through a
+/// Creates a fresh temporary beside `besides`, private, never through a
 /// link and never over a file someone else holds, and takes its lock.
-Temporary createTemporary(const FileNames& names, const std::string& resolved) {
+Temporary createTemporary(const FileNames& names, const Place& besides) {
   for (int attempt = 0;; ++attempt) {
-    std::string path = siblingPath(resolved, temporaryNameFor(baseName(resolved)));
-    PendingFd fd(openRetryingEintr(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                   kPrivateMode));
+    Place place = besides.beside(temporaryNameFor(besides.name));
+    PendingFd fd(openIn(place, O_WRONLY | O_CREAT | O_EXCL, kPrivateMode));
     if (fd.get() >= 0) {
       PendingFd lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
       if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        ::unlink(path.c_str());
-        raiseErrno({names.dos, path, names.role}, "lock", error);
+        unlinkIn(place);
+        raiseErrno({names.dos, place.path, names.role}, "lock", error);
       }
-      return {fd.release(), lock.release(), std::move(path)};
+      return {fd.release(), lock.release(), std::move(place)};
     }
     if (errno != EEXIST || attempt == kNameTries) {
-      raiseUnwritable({names.dos, path, names.role}, "create", errno);
+      raiseUnwritable({names.dos, place.path, names.role}, "create", errno);
     }
   }
 }
@@ -521,7 +518,7 @@ std::string joinedList(const std::vector<std::string>& items) {
 }
 
 /// Takes the lease that tells whether another program writes the list.
-std::unique_ptr<ReadLease> leaseOn(const std::string& list, HostNotices& notices) {
+std::unique_ptr<ReadLease> leaseOn(const Place& list, HostNotices& notices) {
   auto lease = std::make_unique<ReadLease>(list);
   if (lease->state() == ReadLease::State::kUnavailable) {
     notices.addOnce("lease",
@@ -540,7 +537,7 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(
     const PosixNamer& namer, HostNotices& notices, OwnChanges& ownChanges) {
   const bool list = target == ReplaceTarget::kList;
   const Destination destination = writableDestination(names, target);
-  const std::string& resolved = destination.resolved;
+  const Place& resolved = destination.place;
   const FileNames& role = destination.role;
   const struct stat& existing = destination.existing;
   const bool exists = destination.exists;
@@ -553,16 +550,17 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(
   Temporary temporary = createTemporary(role, resolved);
   PendingFd fd(temporary.fd);
   PendingFd lock(temporary.lock);
-  const FileNames temporaryNames{names.dos, temporary.path, role.role};
-  std::optional<std::string> secondNameOf;
+  const FileNames temporaryNames{names.dos, temporary.place.path, role.role};
+  std::optional<Place> secondNameOf;
   try {
-    const std::string modelPath = resolveTrustedLinks(permissionsFrom, LastLink::kFollow);
+    const Place modelPlace = placeOf(permissionsFrom, LastLink::kFollow);
+    const PendingFd modelFile(openIn(modelPlace, O_RDONLY | O_NONBLOCK | O_NOCTTY));
     struct stat model {};
-    if (::stat(modelPath.c_str(), &model) == 0) {
+    if (modelFile.get() >= 0 && fstat(modelFile.get(), &model) == 0) {
       const std::vector<std::string> notGiven =
-          giveMetadata(fd.get(), temporaryNames, modelPath, model);
+          giveMetadata(fd.get(), temporaryNames, modelFile.get(), model);
       if (!list && exists && S_ISREG(existing.st_mode) && sameFile(existing, model)) {
-        secondNameOf = modelPath;
+        secondNameOf = modelPlace;
         notices.add(describe(names) +
                     ": it was a second name of the list itself; the backup is a file of its own "
                     "now");
@@ -577,27 +575,27 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(
       raiseErrno(permissionsFrom, "stat", errno);
     }
   } catch (...) {
-    ::unlink(temporary.path.c_str());
+    unlinkIn(temporary.place);
     throw;
   }
-  return std::make_unique<PosixReplacement>(fd.release(), lock.release(), temporaryNames, role,
-                                            resolved, std::move(refusal), std::move(lease), namer,
-                                            notices, ownChanges, std::move(secondNameOf));
+  return std::make_unique<PosixReplacement>(
+      fd.release(), lock.release(), temporaryNames, std::move(temporary.place), role, resolved,
+      std::move(refusal), std::move(lease), namer, notices, ownChanges, std::move(secondNameOf));
 }
 
 namespace {
 
 /// A killed run's ready mark, open and locked by this run.
 struct FoundMark {
-  std::string path;
+  Place place;
   PendingFd fd;
   struct stat info;
 };
 
 /// Opens and locks the mark at `path`; nothing when it is gone or no longer
 /// what was found. kInProgress when a live run holds it.
-std::variant<std::monostate, FoundMark, InterruptedRewrite> lockMark(const std::string& path) {
-  std::optional<PendingFd> fd = openAt(path, O_RDWR);
+std::variant<std::monostate, FoundMark, InterruptedRewrite> lockMark(const Place& place) {
+  std::optional<PendingFd> fd = openAt(place, O_RDWR);
   if (!fd) return std::monostate();
   if (::flock(fd->get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return InterruptedRewrite::kInProgress;
@@ -606,11 +604,11 @@ std::variant<std::monostate, FoundMark, InterruptedRewrite> lockMark(const std::
   struct stat opened {};
   struct stat named {};
   // Removed by its run between the listing and the lock: nothing to do.
-  if (fstat(fd->get(), &opened) != 0 || ::lstat(path.c_str(), &named) != 0 ||
-      !sameFile(opened, named) || opened.st_nlink != 1) {
+  if (fstat(fd->get(), &opened) != 0 || statIn(place, named) != 0 || !sameFile(opened, named) ||
+      opened.st_nlink != 1) {
     return std::monostate();
   }
-  return FoundMark{path, std::move(*fd), opened};
+  return FoundMark{place, std::move(*fd), opened};
 }
 
 /// What the mark's trailer binds it to; nothing for a mark without one.
@@ -629,27 +627,27 @@ std::optional<ReadyMarkBinding> bindingOf(const FoundMark& mark) {
 /// Keeps a mark whose list was written since under a name the sysop sees,
 /// its trailer cut off, so its bytes are the new list that run had made.
 void setAside(const FoundMark& mark, const std::optional<ReadyMarkBinding>& binding,
-              const FileNames& list, const std::string& resolved, HostNotices& notices) {
-  const FileNames markNames{list.dos, mark.path, kReadyRole};
+              const FileNames& list, const Place& resolved, HostNotices& notices) {
+  const FileNames markNames{list.dos, mark.place.path, kReadyRole};
   if (binding && ::ftruncate(mark.fd.get(), static_cast<off_t>(binding->contentSize)) != 0) {
     raiseErrno(markNames, "truncate", errno);
   }
-  const std::string kept = renameFresh(
-      mark.path, resolved, [](const std::string& name) { return unfinishedNameFor(name); },
+  const Place kept = renameFresh(
+      mark.place, resolved, [](const std::string& name) { return unfinishedNameFor(name); },
       markNames, "set aside");
   syncDirectoryOf(markNames, kept);
   notices.add(describe(list) +
               ": written since a run was killed while rewriting it, so left as it now is; "
               "the new list that run had made is kept as " +
-              kept);
+              kept.path);
 }
 
 }  // namespace
 
 InterruptedRewrite finishPosixInterruptedRewrite(const FileNames& names, HostNotices& notices) {
-  std::string resolved;
+  Place resolved;
   try {
-    resolved = resolveTrustedLinks(names, LastLink::kFollow);
+    resolved = placeOf(names, LastLink::kFollow);
   } catch (const Failure&) {
     return InterruptedRewrite::kNone;  // the list's own open says why
   }
@@ -657,13 +655,13 @@ InterruptedRewrite finishPosixInterruptedRewrite(const FileNames& names, HostNot
   // while writing it left is removed here.
   const std::vector<std::string> marks = removeLeftoverTemporaries(resolved);
   if (marks.empty()) return InterruptedRewrite::kNone;
-  auto locked = lockMark(marks.front());
+  auto locked = lockMark(resolved.beside(marks.front()));
   if (auto* state = std::get_if<InterruptedRewrite>(&locked)) return *state;
   if (std::holds_alternative<std::monostate>(locked)) return InterruptedRewrite::kNone;
   const FoundMark& mark = std::get<FoundMark>(locked);
-  const FileNames listNames{names.dos, resolved, ""};
+  const FileNames listNames{names.dos, resolved.path, ""};
   struct stat named {};
-  if (::lstat(resolved.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) {
+  if (statIn(resolved, named) != 0 || !S_ISREG(named.st_mode)) {
     return InterruptedRewrite::kNone;  // the list's own open says what it is
   }
   std::optional<PendingFd> list = openAt(resolved, O_RDWR);
@@ -674,11 +672,12 @@ InterruptedRewrite finishPosixInterruptedRewrite(const FileNames& names, HostNot
   if (!list || fstat(list->get(), &now) != 0 || !S_ISREG(now.st_mode)) {
     return InterruptedRewrite::kNone;
   }
-  const FileNames markNames{names.dos, mark.path, kReadyRole};
+  const FileNames markNames{names.dos, mark.place.path, kReadyRole};
   // Older marks go before the newest, so none outlives it to be taken for
   // the list's content later.
   const auto removeOlder = [&] {
-    for (std::size_t i = 1; i < marks.size(); ++i) removeRunnersReadyMark(marks[i]);
+    for (std::size_t i = 1; i < marks.size(); ++i)
+      removeRunnersReadyMark(resolved.beside(marks[i]));
   };
   const std::optional<ReadyMarkBinding> binding = bindingOf(mark);
   const bool begins =
@@ -697,15 +696,15 @@ InterruptedRewrite finishPosixInterruptedRewrite(const FileNames& names, HostNot
   fillFrom(list->get(), listNames, mark.fd.get(), markNames, binding->contentSize);
   writers.release();
   removeOlder();
-  removeOurs(markNames, mark.path);
+  removeOurs(markNames, mark.place);
   return InterruptedRewrite::kFinished;
 }
 
 void checkPosixReplaceable(const FileNames& names, ReplaceTarget target) {
   const Destination destination = writableDestination(names, target);
-  const std::string directory = parentDirectory(destination.resolved);
+  const Place directory = destination.place.itself();
   if (int error = accessRefusal(directory, W_OK | X_OK)) {
-    raiseUnwritable({names.dos, directory, destination.role.role}, "create", error);
+    raiseUnwritable({names.dos, directory.path, destination.role.role}, "create", error);
   }
 }
 

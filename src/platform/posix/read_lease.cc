@@ -49,9 +49,9 @@ void installBreakHandler() {
 
 }  // namespace
 
-ReadLease::ReadLease(const std::string& hostPath) {
+ReadLease::ReadLease(const Place& place) {
   installBreakHandler();
-  fd_ = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  fd_ = openIn(place, O_RDONLY | O_NONBLOCK);
   if (fd_ < 0) {
     reason_ = systemReason(errno);
     return;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/posix/held_directory.h"
+
 namespace kelvato {
 
 /// A read lease on a file (Linux): the kernel grants it only while no other
@@ -17,8 +19,8 @@ class ReadLease {
     kUnavailable,  // no lease can be had here (not the owner, a network file system)
   };
 
-  /// Asks for a lease on the regular file at `hostPath` (no link followed).
-  explicit ReadLease(const std::string& hostPath);
+  /// Asks for a lease on the regular file at `place` (no link followed).
+  explicit ReadLease(const Place& place);
   ReadLease(const ReadLease&) = delete;
   ReadLease& operator=(const ReadLease&) = delete;
   ~ReadLease();

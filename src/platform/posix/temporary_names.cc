@@ -12,8 +12,6 @@
 #include <optional>
 #include <utility>
 
-#include "platform/posix/file_names.h"
-
 namespace kelvato {
 
 namespace {
@@ -24,11 +22,11 @@ bool isProcessGone(std::int64_t pid) {
   return pid != getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-/// The regular file at `path`: a root run gives the temporaries beside it
+/// The regular file at `place`: a root run gives the temporaries beside it
 /// its owner, so a killed one's may be theirs.
-std::optional<struct stat> regularFileAt(const std::string& path) {
+std::optional<struct stat> regularFileAt(const Place& place) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (statIn(place, info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return info;
 }
 
@@ -63,13 +61,17 @@ std::string readyNameFor(std::string_view name) { return readyNameFor(name, getp
 
 std::string unfinishedNameFor(std::string_view name) { return unfinishedNameFor(name, getpid()); }
 
-std::vector<std::string> removeLeftoverTemporaries(const std::string& hostPath) {
-  const std::string name = baseName(hostPath);
-  const std::string directory = parentDirectory(hostPath);
-  const std::optional<struct stat> file = regularFileAt(hostPath);
+std::vector<std::string> removeLeftoverTemporaries(const Place& place) {
+  if (!place.directory) return {};
+  const std::string& name = place.name;
+  const std::optional<struct stat> file = regularFileAt(place);
   std::vector<std::pair<std::string, struct stat>> marks;
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return {};
+  const int listed = ::openat(place.directory->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (listing == nullptr) {
+    if (listed >= 0) ::close(listed);
+    return {};
+  }
   const int dirFd = ::dirfd(listing);
   while (const dirent* entry = ::readdir(listing)) {
     const std::optional<std::int64_t> pid = temporaryOwnerOf(entry->d_name, name);
@@ -79,7 +81,7 @@ std::vector<std::string> removeLeftoverTemporaries(const std::string& hostPath) 
     if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (mark) {
       if (isSingleFile(info) && info.st_uid == geteuid()) {
-        marks.emplace_back(siblingPath(hostPath, entry->d_name), info);
+        marks.emplace_back(entry->d_name, info);
       }
       continue;
     }
@@ -94,18 +96,18 @@ std::vector<std::string> removeLeftoverTemporaries(const std::string& hostPath) 
   ::closedir(listing);
   std::stable_sort(marks.begin(), marks.end(),
                    [](const auto& a, const auto& b) { return newer(a.second, b.second); });
-  std::vector<std::string> paths;
-  for (auto& [path, info] : marks) paths.push_back(std::move(path));
-  return paths;
+  std::vector<std::string> names;
+  for (auto& [mark, info] : marks) names.push_back(std::move(mark));
+  return names;
 }
 
-void removeRunnersReadyMark(const std::string& path) {
+void removeRunnersReadyMark(const Place& mark) {
   struct stat info {};
-  if (!nameOfReadyMark(std::string_view(baseName(path))) || ::lstat(path.c_str(), &info) != 0 ||
+  if (!nameOfReadyMark(std::string_view(mark.name)) || statIn(mark, info) != 0 ||
       !isSingleFile(info) || info.st_uid != geteuid()) {
     return;
   }
-  ::unlink(path.c_str());
+  unlinkIn(mark);
 }
 
 }  // namespace kelvato

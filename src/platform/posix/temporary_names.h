@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/common/temporary_names.h"
+#include "platform/posix/held_directory.h"
 
 namespace kelvato {
 
@@ -18,20 +19,19 @@ std::string readyNameFor(std::string_view name);
 /// and call.
 std::string unfinishedNameFor(std::string_view name);
 
-/// Removes what interrupted runs left beside `hostPath`: entries of its
-/// directory that are temporary names for its name, regular files with one
-/// link (or second names of the file at `hostPath` itself), of a process
-/// that is gone and whose lock no live run holds, owned by the runner or by
-/// the owner of the file at `hostPath` (whom a root run gives its
-/// temporaries). Nothing else is ever removed. Best effort: what cannot be
-/// removed stays.
-/// Returns, from the same pass, the paths of the ready marks for its name
+/// Removes what interrupted runs left beside the file at `place`: entries
+/// of its directory that are temporary names for its name, regular files
+/// with one link (or second names of the file itself), of a process that
+/// is gone and whose lock no live run holds, owned by the runner or by the
+/// file's owner (whom a root run gives its temporaries). Nothing else is
+/// ever removed. Best effort: what cannot be removed stays.
+/// Returns, from the same pass, the names of the ready marks for its name
 /// that are the runner's regular files with one link, newest first by
 /// modification time; they are left where they are.
-std::vector<std::string> removeLeftoverTemporaries(const std::string& hostPath);
+std::vector<std::string> removeLeftoverTemporaries(const Place& place);
 
-/// Removes the ready mark at `path` when it still is one of the runner's
-/// (as removeLeftoverTemporaries returns them). Best effort.
-void removeRunnersReadyMark(const std::string& path);
+/// Removes the ready mark at `mark` when it still is one of the runner's
+/// (as removeLeftoverTemporaries names them). Best effort.
+void removeRunnersReadyMark(const Place& mark);
 
 }  // namespace kelvato
