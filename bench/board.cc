@@ -51,7 +51,7 @@ std::vector<ListFile> findLists(const fs::path& root) {
   std::vector<ListFile> lists;
   for (const fs::directory_entry& area : fs::directory_iterator(root / "FILES")) {
     const fs::path list = area.path() / "SFFILES.BBS";
-    if (fs::exists(list)) lists.push_back({list, area.path() / "sffiles.bak"});
+    if (fs::exists(list)) lists.push_back({list, area.path() / "SFFILES.BAK"});
   }
   const fs::path display = root / "SF" / "DISPLAY";
   for (const fs::directory_entry& entry : fs::directory_iterator(display)) {

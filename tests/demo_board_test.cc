@@ -73,5 +73,18 @@ TEST_F(DemoBoardTest, ABoardUnderTheRootGivenOptionsAnywhere) {
   }
 }
 
+// Past 9,999 areas the folders still have DOS names, eight characters at
+// most, so each area's path leads to its own folder.
+TEST_F(DemoBoardTest, EveryFolderHasADosNameOfItsOwn) {
+  const ProgramResult result = run({"--areas", "10001", "--entries", "1", "board"});
+  ASSERT_EQ(result.status, 0) << result.errors;
+  for (const char* folder : {"AREA001", "AREA9999", "A0010000", "A0010001"}) {
+    EXPECT_TRUE(fs::exists(scratch.root() / "board/FILES" / folder / "SFFILES.BBS")) << folder;
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(scratch.root() / "board/FILES")) {
+    EXPECT_LE(entry.path().filename().string().size(), 8u) << entry.path();
+  }
+}
+
 }  // namespace
 }  // namespace kelvato::e2e

@@ -544,10 +544,11 @@ TEST(Limits, TooFewDescriptorsAreReportedWithTheReason) {
   if (KELVATO_SANITIZED) GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own";
   SmallBoard small(listOfSize(1'000));
   StartOptions how = small.options();
-  // The three streams, the area file, its lock file, and the two
-  // directories the run holds (the area file's and the board's, above the
-  // areas): the walk to the list's directory is the first to find none left.
-  how.openFileLimit = 7;
+  // The three streams, the area file, its lock file, and the directories
+  // the run holds: the current one, the root its walks start from, the
+  // area file's and the board's above the areas. The walk to the list's
+  // directory is the first to find none left.
+  how.openFileLimit = 9;
   StartedProgram run(kProgram, how);
   EXPECT_EQ(run.wait(), 0);
   EXPECT_NE(run.output().find("SFFILES.BBS NOT FOUND For Area Files"), std::string::npos);

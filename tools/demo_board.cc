@@ -132,8 +132,10 @@ int generate(const Options& options) {
   fs::create_directories(sf / "DISPLAY");
   std::ofstream areas(sf / "SFFAREA.DAT", std::ios::binary);
   for (int area = 1; area <= options.areas; ++area) {
+    // A DOS name has at most eight characters, which AREA9999 fills: DOS
+    // would cut AREA10000 to AREA1000, another area's folder.
     char folder[32];
-    std::snprintf(folder, sizeof folder, "AREA%03d", area);
+    std::snprintf(folder, sizeof folder, area < 10'000 ? "AREA%03d" : "A%07d", area);
     const std::string name = "Demo files, area " + std::to_string(area);
     const bool display = area == kDisplayArea;
     areas << record(name, std::string("C:\\FILES\\") + folder + "\\", display ? 1 : 0);

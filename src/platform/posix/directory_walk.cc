@@ -135,11 +135,7 @@ HeldDirectories::Walked HeldDirectories::walk(const FileNames& names, bool toFil
     }
     return text;
   };
-  const auto start = [&](bool absolute) {
-    const std::string root = absolute ? "/" : "";
-    std::shared_ptr<HeldDirectory> directory = kept(root);
-    return directory ? directory : openDirectory(AT_FDCWD, absolute ? "/" : ".", root);
-  };
+  const auto start = [&](bool absolute) { return absolute ? root() : current(); };
   // The directories worth keeping: the one walked to, and the one above it,
   // which holds its neighbours (the areas' directories side by side). The
   // rest are let go as the walk goes on, so a deep board holds no more.
@@ -258,6 +254,35 @@ HeldDirectories::Walked HeldDirectories::walk(const FileNames& names, bool toFil
   keepWalked();
   // A file path whose last link led to no name at all: the directory itself.
   return {at, ".", at->path().empty() ? "." : at->path(), 0};
+}
+
+std::shared_ptr<HeldDirectory> HeldDirectories::current() {
+  if (!current_) current_ = openDirectory(AT_FDCWD, ".", "");
+  return current_;
+}
+
+std::shared_ptr<HeldDirectory> HeldDirectories::root() {
+  if (root_) return root_;
+  // Reached from the current directory upward, where the parent of the
+  // root is the root itself: an emulator may answer the name "/" with a
+  // directory of its own (qemu's library prefix does).
+  std::shared_ptr<HeldDirectory> at = current();
+  struct stat here {};
+  if (at && ::fstat(at->fd(), &here) == 0) {
+    for (;;) {
+      std::shared_ptr<HeldDirectory> up = openDirectory(at->fd(), "..", "/");
+      struct stat above {};
+      if (!up || ::fstat(up->fd(), &above) != 0) break;
+      if (above.st_dev == here.st_dev && above.st_ino == here.st_ino) {
+        root_ = std::move(up);
+        return root_;
+      }
+      at = std::move(up);
+      here = above;
+    }
+  }
+  root_ = openDirectory(AT_FDCWD, "/", "/");
+  return root_;
 }
 
 Place HeldDirectories::placeOf(const FileNames& names, LastLink last) {

@@ -44,16 +44,24 @@ class HeldDirectories {
 
   /// Lets every directory go (what was walked with other rights is not
   /// theirs).
-  void forget() { kept_.clear(); }
+  void forget() {
+    kept_.clear();
+    root_.reset();
+    current_.reset();
+  }
 
  private:
   struct Walked;
   Walked walk(const FileNames& names, bool toFile, LastLink last);
   std::shared_ptr<HeldDirectory> kept(const std::string& key);
+  std::shared_ptr<HeldDirectory> root();
+  std::shared_ptr<HeldDirectory> current();
   void keep(std::string key, std::shared_ptr<HeldDirectory> directory);
 
   // Keyed by the host path as asked, most recently used first.
   std::list<std::pair<std::string, std::shared_ptr<HeldDirectory>>> kept_;
+  std::shared_ptr<HeldDirectory> root_;     // the walks from "/" start here
+  std::shared_ptr<HeldDirectory> current_;  // and the others here
 };
 
 /// placeOf through the host's directories that `names` carries, or walked
