@@ -7,27 +7,57 @@
 
 namespace kelvato::bench {
 
-// Every operation of Host passed on to the real one. Made from the list of
-// host operations, so an operation added there is forwarded here too.
-#define KELVATO_BENCH_FORWARD(I, R, name, params, args) \
-  R name params override { return real_->name args; }
-#define KELVATO_BENCH_FORWARD_Host(I, R, name, params, args) \
-  KELVATO_IF(I, Host, KELVATO_BENCH_FORWARD(I, R, name, params, args))
-
 /// A host that does whatever `real` does; a subclass overrides the
-/// operations it wants to change.
+/// operations it wants to change. Every operation is passed on here, so an
+/// operation added to Host does not build until it is.
 class ForwardingHost : public Host {
  public:
   explicit ForwardingHost(std::unique_ptr<Host> real) : real_(std::move(real)) {}
 
+  std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override {
+    return real_->openForReading(dosPath);
+  }
+  std::unique_ptr<HostFile> createForWriting(std::string_view dosPath) override {
+    return real_->createForWriting(dosPath);
+  }
+  std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath,
+                                                     std::string_view permissionsFrom,
+                                                     ReplaceTarget target) override {
+    return real_->createReplacement(dosPath, permissionsFrom, target);
+  }
+  std::unique_ptr<HostFile> createScratchFile() override { return real_->createScratchFile(); }
+  bool mayLeaveAlone(std::string_view dosPath, std::string_view permissionsFrom,
+                     ReplaceTarget target) override {
+    return real_->mayLeaveAlone(dosPath, permissionsFrom, target);
+  }
+  void checkReplaceable(std::string_view dosPath, ReplaceTarget target) override {
+    real_->checkReplaceable(dosPath, target);
+  }
+  InterruptedRewrite finishInterruptedRewrite(std::string_view dosPath) override {
+    return real_->finishInterruptedRewrite(dosPath);
+  }
+  void takeBoardRights(std::string_view areaFilePath, std::string_view runAs) override {
+    real_->takeBoardRights(areaFilePath, runAs);
+  }
+
   Terminal& terminal() override { return real_->terminal(); }
-  KELVATO_HOST_OPERATIONS(KELVATO_BENCH_FORWARD_Host)
+  bool outputIsTerminal() override { return real_->outputIsTerminal(); }
+  void startTone(double hertz, double seconds) override { real_->startTone(hertz, seconds); }
+
+  double monotonicSeconds() override { return real_->monotonicSeconds(); }
+  std::int64_t localTimeOfDayMicros() override { return real_->localTimeOfDayMicros(); }
+  void sleepFor(double seconds) override { real_->sleepFor(seconds); }
+  StopRequest pendingStop() override { return real_->pendingStop(); }
+
+  std::string environment(std::string_view name) override { return real_->environment(name); }
+  std::string commandLineText() override { return real_->commandLineText(); }
+  void checkSettings() override { real_->checkSettings(); }
+
+  void reportProblem(std::string_view line) override { real_->reportProblem(line); }
+  std::string nextNotice() override { return real_->nextNotice(); }
 
  private:
   std::unique_ptr<Host> real_;
 };
-
-#undef KELVATO_BENCH_FORWARD_Host
-#undef KELVATO_BENCH_FORWARD
 
 }  // namespace kelvato::bench

@@ -1,12 +1,12 @@
 #pragma once
 
 // The boundary between the program and its run-time support module: one
-// exported entry point returning a table of plain C function pointers, in
-// the order of host/host_operations.h. Nothing of C++ crosses it: no type,
-// exception or allocator; every entry takes plain C values, returns 0 on
-// success or non-zero with the failure written into a kelvato_rt_status.
-// The table only ever grows: the loader takes a module whose version and
-// table size are at least what the program needs.
+// exported entry point returning a table of plain C function pointers.
+// Nothing of C++ crosses it: no type, exception or allocator; every entry
+// takes plain C values, returns 0 on success or non-zero with the failure
+// written into a kelvato_rt_status. The table only ever grows: the loader
+// takes a module whose version and table size are at least what the
+// program needs.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,13 +15,9 @@
 #include "module/rt_types.h"
 
 namespace kelvato::rt {
-/// The version of the table this program was built with. Version 1 had a
-/// create taking argc and argv and no replacement, lock or stamp entries;
-/// version 2 a stamp without the change time and no in-place commit,
-/// interrupted-rewrite or notice entries; version 3 no checkSettings or
-/// outputIsTerminal; version 5 no mayLeaveAlone or createScratchFile;
-/// version 6 an in-place commit without the backup's stamp, a yes-or-no
-/// finishInterruptedRewrite and no takeBoardRights.
+/// The version of the table this program was built with. A module of an
+/// older version lacks entries, or has some in another form, so it is
+/// refused; the version goes up whenever an entry is added or changed.
 inline constexpr std::uint32_t kAbiVersion = 7;
 inline constexpr const char* kEntryName = "kelvato_rt_entry";
 }  // namespace kelvato::rt
@@ -38,10 +34,43 @@ struct kelvato_rt_table {
   /// Destroys a file the host made (closing it quietly when still open).
   void (*release_file)(void* host, void* file);
 
-#define KELVATO_RT_SLOT(I, R, name, params, args) \
-  kelvato::rt::EntryOf<&kelvato::I::name> I##_##name;
-  KELVATO_HOST_OPERATIONS(KELVATO_RT_SLOT)
-#undef KELVATO_RT_SLOT
+  // One entry per host operation, named after it and of its C form
+  // (module/rt_types.h), in the order the table grew: a new one goes at the
+  // end, and none moves. module/rt_operations.h ties each to its operation.
+  kelvato::rt::EntryOf<&kelvato::HostFile::read> HostFile_read;
+  kelvato::rt::EntryOf<&kelvato::HostFile::readAt> HostFile_readAt;
+  kelvato::rt::EntryOf<&kelvato::HostFile::write> HostFile_write;
+  kelvato::rt::EntryOf<&kelvato::HostFile::sync> HostFile_sync;
+  kelvato::rt::EntryOf<&kelvato::HostFile::syncEntry> HostFile_syncEntry;
+  kelvato::rt::EntryOf<&kelvato::HostFile::close> HostFile_close;
+  kelvato::rt::EntryOf<&kelvato::HostFile::stamp> HostFile_stamp;
+  kelvato::rt::EntryOf<&kelvato::HostFile::tryLock> HostFile_tryLock;
+  kelvato::rt::EntryOf<&kelvato::ReplacementFile::commit> ReplacementFile_commit;
+  kelvato::rt::EntryOf<&kelvato::Terminal::clear> Terminal_clear;
+  kelvato::rt::EntryOf<&kelvato::Terminal::text> Terminal_text;
+  kelvato::rt::EntryOf<&kelvato::Terminal::lineEnd> Terminal_lineEnd;
+  kelvato::rt::EntryOf<&kelvato::Terminal::flush> Terminal_flush;
+  kelvato::rt::EntryOf<&kelvato::Terminal::finish> Terminal_finish;
+  kelvato::rt::EntryOf<&kelvato::Host::openForReading> Host_openForReading;
+  kelvato::rt::EntryOf<&kelvato::Host::createForWriting> Host_createForWriting;
+  kelvato::rt::EntryOf<&kelvato::Host::createReplacement> Host_createReplacement;
+  kelvato::rt::EntryOf<&kelvato::Host::environment> Host_environment;
+  kelvato::rt::EntryOf<&kelvato::Host::commandLineText> Host_commandLineText;
+  kelvato::rt::EntryOf<&kelvato::Host::startTone> Host_startTone;
+  kelvato::rt::EntryOf<&kelvato::Host::monotonicSeconds> Host_monotonicSeconds;
+  kelvato::rt::EntryOf<&kelvato::Host::localTimeOfDayMicros> Host_localTimeOfDayMicros;
+  kelvato::rt::EntryOf<&kelvato::Host::sleepFor> Host_sleepFor;
+  kelvato::rt::EntryOf<&kelvato::Host::pendingStop> Host_pendingStop;
+  kelvato::rt::EntryOf<&kelvato::Host::reportProblem> Host_reportProblem;
+  kelvato::rt::EntryOf<&kelvato::ReplacementFile::commitInPlace> ReplacementFile_commitInPlace;
+  kelvato::rt::EntryOf<&kelvato::Host::finishInterruptedRewrite> Host_finishInterruptedRewrite;
+  kelvato::rt::EntryOf<&kelvato::Host::nextNotice> Host_nextNotice;
+  kelvato::rt::EntryOf<&kelvato::Host::checkSettings> Host_checkSettings;
+  kelvato::rt::EntryOf<&kelvato::Host::outputIsTerminal> Host_outputIsTerminal;
+  kelvato::rt::EntryOf<&kelvato::Host::mayLeaveAlone> Host_mayLeaveAlone;
+  kelvato::rt::EntryOf<&kelvato::Host::createScratchFile> Host_createScratchFile;
+  kelvato::rt::EntryOf<&kelvato::Host::takeBoardRights> Host_takeBoardRights;
+  kelvato::rt::EntryOf<&kelvato::Host::checkReplaceable> Host_checkReplaceable;
 };
 
 /// The one exported symbol of the module.

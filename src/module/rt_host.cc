@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "module/rt_operations.h"
 
 namespace kelvato::rt {
 
@@ -94,57 +95,73 @@ class Receive<std::unique_ptr<File>> {
   void* file_ = nullptr;
 };
 
-/// A call of `Method` through the table's `Slot`, on `object`.
-template <auto Method, auto Slot, class Signature = decltype(Method)>
+/// A call of `Method` through the table's entry for it, on `object`.
+template <auto Method, class Signature = SignatureOf<Method>>
 struct Call;
-template <auto Method, auto Slot, class Interface, class R, class... A, bool kNoexcept>
-struct Call<Method, Slot, R (Interface::*)(A...) noexcept(kNoexcept)> {
+template <auto Method, class Interface, class R, class... A, bool kNoexcept>
+struct Call<Method, R (Interface::*)(A...) noexcept(kNoexcept)> {
   const Context& context;
   void* object;
 
   R operator()(A... args) const noexcept(kNoexcept) {
     kelvato_rt_status status{};
     Receive<R> result(context);
-    const int failed = (context.table->*Slot)(context.host, object, result.slot(),
-                                              Param<A>::toC(args)..., &status);
+    const int failed = (context.table->*EntryFor<Method>::entry)(
+        context.host, object, result.slot(), Param<A>::toC(args)..., &status);
     // An operation that must not throw ends quietly, whatever the module says.
     if constexpr (!kNoexcept) check(failed, status);
     return result.take();
   }
 };
 
-#define KELVATO_RT_FORWARD(I, R, name, params, args)                              \
-  R name params override {                                                        \
-    return Call<&I::name, &kelvato_rt_table::I##_##name>{context_, object_} args; \
+/// The module's object that one on this side stands for, and the table
+/// its calls go through.
+class Remote {
+ protected:
+  Remote(const Context& context, void* object) : context_(context), object_(object) {}
+
+  template <auto Method, class... A>
+  auto call(A... args) const {
+    return Call<Method>{context_, object_}(args...);
   }
-#define KELVATO_RT_FORWARD_HostFile(I, R, name, params, args) \
-  KELVATO_IF(I, HostFile, KELVATO_RT_FORWARD(I, R, name, params, args))
-#define KELVATO_RT_FORWARD_ReplacementFile(I, R, name, params, args) \
-  KELVATO_IF(I, ReplacementFile, KELVATO_RT_FORWARD(I, R, name, params, args))
-#define KELVATO_RT_FORWARD_Terminal(I, R, name, params, args) \
-  KELVATO_IF(I, Terminal, KELVATO_RT_FORWARD(I, R, name, params, args))
-#define KELVATO_RT_FORWARD_Host(I, R, name, params, args) \
-  KELVATO_IF(I, Host, KELVATO_RT_FORWARD(I, R, name, params, args))
+
+  const Context context_;  // a copy, so a file never reaches into its host's wrapper
+  void* const object_;     // the file; unused for the host and its terminal
+};
 
 template <class Base>
-class RtFileOf : public Base {
+class RtFileOf : public Base, protected Remote {
  public:
-  RtFileOf(const Context& context, void* file) : context_(context), object_(file) {}
+  RtFileOf(const Context& context, void* file) : Remote(context, file) {}
   RtFileOf(const RtFileOf&) = delete;
   RtFileOf& operator=(const RtFileOf&) = delete;
   ~RtFileOf() override { context_.table->release_file(context_.host, object_); }
 
-  KELVATO_HOST_OPERATIONS(KELVATO_RT_FORWARD_HostFile)
-
- protected:
-  const Context context_;  // a copy, so a file never reaches into its host's wrapper
-  void* object_;
+  std::size_t read(char* buffer, std::size_t size) override {
+    return call<&HostFile::read>(buffer, size);
+  }
+  std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    return call<&HostFile::readAt>(offset, buffer, size);
+  }
+  void write(const char* data, std::size_t size) override { call<&HostFile::write>(data, size); }
+  void sync() override { call<&HostFile::sync>(); }
+  void syncEntry() override { call<&HostFile::syncEntry>(); }
+  FileStamp stamp() override { return call<&HostFile::stamp>(); }
+  bool tryLock(bool mayMakeLockFile) override { return call<&HostFile::tryLock>(mayMakeLockFile); }
+  void close() override { call<&HostFile::close>(); }
 };
 
-class RtReplacement : public RtFileOf<ReplacementFile> {
+class RtReplacement final : public RtFileOf<ReplacementFile> {
  public:
   using RtFileOf<ReplacementFile>::RtFileOf;
-  KELVATO_HOST_OPERATIONS(KELVATO_RT_FORWARD_ReplacementFile)
+
+  ReplaceOutcome commit(const FileStamp* expected) override {
+    return call<&ReplacementFile::commit>(expected);
+  }
+  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom,
+                               const FileStamp* restoreStamp) override {
+    return call<&ReplacementFile::commitInPlace>(expected, restoreFrom, restoreStamp);
+  }
 };
 
 template <class File>
@@ -157,29 +174,72 @@ std::unique_ptr<File> Receive<std::unique_ptr<File>>::take() {
   }
 }
 
-class RtTerminal : public Terminal {
+class RtTerminal final : public Terminal, protected Remote {
  public:
-  explicit RtTerminal(const Context& context) : context_(context) {}
-  KELVATO_HOST_OPERATIONS(KELVATO_RT_FORWARD_Terminal)
+  explicit RtTerminal(const Context& context) : Remote(context, nullptr) {}
 
- private:
-  const Context& context_;
-  void* const object_ = nullptr;
+  void clear(Colours colours) override { call<&Terminal::clear>(colours); }
+  void text(int column, std::string_view bytes, Colours colours) override {
+    call<&Terminal::text>(column, bytes, colours);
+  }
+  void lineEnd() override { call<&Terminal::lineEnd>(); }
+  void flush() override { call<&Terminal::flush>(); }
+  void finish() noexcept override { call<&Terminal::finish>(); }
 };
 
-class RtHost : public Host {
+class RtHost final : public Host, protected Remote {
  public:
-  RtHost(const kelvato_rt_table& table, void* host) : context_{&table, host}, terminal_(context_) {}
+  RtHost(const kelvato_rt_table& table, void* host)
+      : Remote({&table, host}, nullptr), terminal_(context_) {}
   RtHost(const RtHost&) = delete;
   RtHost& operator=(const RtHost&) = delete;
   ~RtHost() override { context_.table->destroy(context_.host); }
 
+  std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override {
+    return call<&Host::openForReading>(dosPath);
+  }
+  std::unique_ptr<HostFile> createForWriting(std::string_view dosPath) override {
+    return call<&Host::createForWriting>(dosPath);
+  }
+  std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath,
+                                                     std::string_view permissionsFrom,
+                                                     ReplaceTarget target) override {
+    return call<&Host::createReplacement>(dosPath, permissionsFrom, target);
+  }
+  std::unique_ptr<HostFile> createScratchFile() override {
+    return call<&Host::createScratchFile>();
+  }
+  bool mayLeaveAlone(std::string_view dosPath, std::string_view permissionsFrom,
+                     ReplaceTarget target) override {
+    return call<&Host::mayLeaveAlone>(dosPath, permissionsFrom, target);
+  }
+  void checkReplaceable(std::string_view dosPath, ReplaceTarget target) override {
+    call<&Host::checkReplaceable>(dosPath, target);
+  }
+  InterruptedRewrite finishInterruptedRewrite(std::string_view dosPath) override {
+    return call<&Host::finishInterruptedRewrite>(dosPath);
+  }
+  void takeBoardRights(std::string_view areaFilePath, std::string_view runAs) override {
+    call<&Host::takeBoardRights>(areaFilePath, runAs);
+  }
+
   Terminal& terminal() override { return terminal_; }
-  KELVATO_HOST_OPERATIONS(KELVATO_RT_FORWARD_Host)
+  bool outputIsTerminal() override { return call<&Host::outputIsTerminal>(); }
+  void startTone(double hertz, double seconds) override { call<&Host::startTone>(hertz, seconds); }
+
+  double monotonicSeconds() override { return call<&Host::monotonicSeconds>(); }
+  std::int64_t localTimeOfDayMicros() override { return call<&Host::localTimeOfDayMicros>(); }
+  void sleepFor(double seconds) override { call<&Host::sleepFor>(seconds); }
+  StopRequest pendingStop() override { return call<&Host::pendingStop>(); }
+
+  std::string environment(std::string_view name) override { return call<&Host::environment>(name); }
+  std::string commandLineText() override { return call<&Host::commandLineText>(); }
+  void checkSettings() override { call<&Host::checkSettings>(); }
+
+  void reportProblem(std::string_view line) override { call<&Host::reportProblem>(line); }
+  std::string nextNotice() override { return call<&Host::nextNotice>(); }
 
  private:
-  const Context context_;
-  void* const object_ = nullptr;
   RtTerminal terminal_;
 };
 

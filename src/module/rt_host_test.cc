@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -99,6 +100,85 @@ TEST_F(RtHostTest, FailuresCrossTheTableWithTheirKindStopAndMessage) {
       fake.onOperation = nullptr;
     }
   }
+}
+
+// The program's side forwards each operation one by one: each must arrive
+// as itself, never as another of the same C form.
+TEST_F(RtHostTest, EachOperationArrivesAsItself) {
+  constexpr const char* kList = "C:\\SF\\LIST.BBS";
+  auto host = makeRtHost(table, "");
+  auto list = host->openForReading(kList);
+  auto written = host->createForWriting("C:\\SF\\NEW.BBS");
+  auto committed = host->createReplacement(kList, kList, ReplaceTarget::kList);
+  auto inPlace = host->createReplacement("C:\\SF\\NEW.BBS", kList, ReplaceTarget::kList);
+  char buffer[4];
+  const struct {
+    const char* logged;  // what the fake logs for the operation
+    std::function<void()> call;
+  } logged[] = {
+      {"openForReading", [&] { host->openForReading(kList); }},
+      {"createForWriting", [&] { host->createForWriting("C:\\SF\\OTHER.BBS"); }},
+      {"createReplacement", [&] { host->createReplacement(kList, kList, ReplaceTarget::kBackup); }},
+      {"createScratchFile", [&] { host->createScratchFile(); }},
+      {"mayLeaveAlone", [&] { host->mayLeaveAlone(kList, kList, ReplaceTarget::kList); }},
+      {"checkReplaceable", [&] { host->checkReplaceable(kList, ReplaceTarget::kList); }},
+      {"finishInterruptedRewrite", [&] { host->finishInterruptedRewrite(kList); }},
+      {"tone", [&] { host->startTone(440, 0.1); }},
+      {"read", [&] { list->read(buffer, sizeof buffer); }},
+      {"readAt", [&] { list->readAt(0, buffer, sizeof buffer); }},
+      {"stamp", [&] { list->stamp(); }},
+      {"lock", [&] { list->tryLock(false); }},
+      {"write", [&] { written->write("x", 1); }},
+      {"sync", [&] { written->sync(); }},
+      {"syncEntry", [&] { written->syncEntry(); }},
+      {"close", [&] { written->close(); }},
+      {"commit", [&] { committed->commit(nullptr); }},
+      {"markReady", [&] { inPlace->commitInPlace(nullptr, "", nullptr); }},
+  };
+  for (const auto& c : logged) {
+    const std::size_t before = fake.operationLog.size();
+    c.call();
+    const std::vector<std::string> made(fake.operationLog.begin() + before,
+                                        fake.operationLog.end());
+    EXPECT_TRUE(std::find(made.begin(), made.end(), c.logged) != made.end())
+        << c.logged << " did not arrive";
+  }
+
+  fake.monotonic = 2.5;
+  fake.timeOfDayMicros = 7;
+  fake.commandLine = "the command line";
+  fake.notices = {"a notice"};
+  fake.env["SFPATH"] = "C:\\SF";
+  fake.stop = StopRequest::kBreak;
+  fake.terminalOutput = false;
+  fake.settingsProblem = "a setting";
+  EXPECT_EQ(host->monotonicSeconds(), 2.5);
+  EXPECT_EQ(host->localTimeOfDayMicros(), 7);
+  EXPECT_EQ(host->commandLineText(), "the command line");
+  EXPECT_EQ(host->nextNotice(), "a notice");
+  EXPECT_EQ(host->environment("SFPATH"), "C:\\SF");
+  EXPECT_EQ(host->pendingStop(), StopRequest::kBreak);
+  EXPECT_FALSE(host->outputIsTerminal());
+  const std::optional<Failure> failure = failureOf([&] { host->checkSettings(); });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message(), "a setting");
+  host->sleepFor(0.25);
+  EXPECT_EQ(fake.sleeps, std::vector<double>{0.25});
+  host->reportProblem("a problem");
+  EXPECT_EQ(fake.problems, std::vector<std::string>{"a problem"});
+  host->takeBoardRights("C:\\SF\\SFFAREA.DAT", "");
+  EXPECT_EQ(fake.rightsAsked.size(), 1u);
+
+  Terminal& terminal = host->terminal();
+  terminal.clear(Colours{});
+  terminal.flush();
+  terminal.text(1, "ab", Colours{});
+  terminal.lineEnd();
+  terminal.text(3, "cd", Colours{});
+  terminal.finish();
+  EXPECT_EQ(fake.fakeTerminal().clears, 1);
+  EXPECT_EQ(fake.fakeTerminal().flushes, 1);
+  EXPECT_EQ(fake.fakeTerminal().output, "ab\n  cd\n");
 }
 
 // Whose rights: what was asked arrives as asked, and a usage error of the

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/exit_status.h"
+#include "module/rt_operations.h"
 
 namespace kelvato {
 
@@ -140,10 +141,13 @@ std::string tableProblem(const kelvato_rt_table* table) {
            std::to_string(sizeof(kelvato_rt_table)) + " or more";
   }
   if (!table->create || !table->destroy || !table->release_file) return "table without its basics";
-#define KELVATO_RT_REQUIRE(I, R, name, params, args) \
-  if (!table->I##_##name) return "table without entry " #I "::" #name;
-  KELVATO_HOST_OPERATIONS(KELVATO_RT_REQUIRE)
-#undef KELVATO_RT_REQUIRE
+  std::size_t number = 0;
+  std::size_t missing = 0;  // the first empty entry, counted from 1
+  rt::forEachOperation([&](auto operation) {
+    ++number;
+    if (missing == 0 && table->*decltype(operation)::entry == nullptr) missing = number;
+  });
+  if (missing != 0) return "table without host operation " + std::to_string(missing);
   return {};
 }
 

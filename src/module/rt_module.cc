@@ -8,6 +8,7 @@
 
 #include "base/failure.h"
 #include "module/rt_abi.h"
+#include "module/rt_operations.h"
 #include "platform/common/platform_host.h"
 
 namespace kelvato::rt {
@@ -77,7 +78,7 @@ void store(std::unique_ptr<ReplacementFile> file, void** out) {
 }
 
 /// The C entry of `Method`.
-template <auto Method, class Signature = decltype(Method)>
+template <auto Method, class Signature = SignatureOf<Method>>
 struct Thunk;
 template <auto Method, class Interface, class R, class... A, bool kNoexcept>
 struct Thunk<Method, R (Interface::*)(A...) noexcept(kNoexcept)> {
@@ -103,15 +104,22 @@ int create(kelvato_rt_bytes commandLine, void** host, kelvato_rt_status* status)
 void destroy(void* host) { delete static_cast<Host*>(host); }
 void releaseFile(void*, void* file) { delete static_cast<HostFile*>(file); }
 
-constexpr kelvato_rt_table kTable = {kAbiVersion,
-                                     sizeof(kelvato_rt_table),
-                                     create,
-                                     destroy,
-                                     releaseFile,
-#define KELVATO_RT_THUNK(I, R, name, params, args) &Thunk<&I::name>::entry,
-                                     KELVATO_HOST_OPERATIONS(KELVATO_RT_THUNK)
-#undef KELVATO_RT_THUNK
-};
+/// The table: its basics, then every entry the thunk of the operation it carries.
+consteval kelvato_rt_table moduleTable() {
+  kelvato_rt_table table{};
+  table.abi_version = kAbiVersion;
+  table.table_size = sizeof(kelvato_rt_table);
+  table.create = create;
+  table.destroy = destroy;
+  table.release_file = releaseFile;
+  forEachOperation([&](auto operation) {
+    using Carried = decltype(operation);
+    table.*Carried::entry = &Thunk<Carried::method>::entry;
+  });
+  return table;
+}
+
+constexpr kelvato_rt_table kTable = moduleTable();
 
 }  // namespace
 

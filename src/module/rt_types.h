@@ -126,9 +126,14 @@ struct Result<StopRequest> {
   using C = std::uint8_t;
 };
 
+/// The type of the member function `Method` (as passed on from a constant,
+/// which may keep its const).
+template <auto Method>
+using SignatureOf = std::remove_cv_t<decltype(Method)>;
+
 /// The C entry of one operation: (host, object, result, parameters...,
 /// status). `object` is the file for file operations, else unused.
-template <auto Method, class Signature = decltype(Method)>
+template <auto Method, class Signature = SignatureOf<Method>>
 struct Entry;
 template <auto Method, class Interface, class R, class... A, bool kNoexcept>
 struct Entry<Method, R (Interface::*)(A...) noexcept(kNoexcept)> {

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
-#include <iterator>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 #include "base/failure.h"
@@ -15,123 +12,12 @@ namespace kelvato {
 
 namespace {
 
-/// What a dry run does with a host operation.
-enum class DryRun {
-  /// Reads, asks or shows, and changes nothing: the real host does it, as
-  /// in a run. On the dry run's own copies, the copy does it.
-  kPassedOn,
-  /// Could change a file (or reads what the dry run wrote): the dry run does
-  /// it itself, on its own copies, and the real host never hears of it.
-  kInMemory,
-};
-
-struct Decision {
-  std::string_view operation;  // "Interface::name"
-  DryRun dryRun;
-};
-
-// Every host operation, once, with what a dry run does with it. An
-// operation that can create, change or remove anything on disk, in
-// whatever way, is kInMemory. Each line is checked against the code below
-// at compile time.
-constexpr Decision kDecisions[] = {
-    {"HostFile::read", DryRun::kPassedOn},
-    {"HostFile::readAt", DryRun::kPassedOn},
-    {"HostFile::write", DryRun::kInMemory},
-    {"HostFile::sync", DryRun::kInMemory},
-    {"HostFile::syncEntry", DryRun::kInMemory},
-    {"HostFile::close", DryRun::kPassedOn},
-    {"HostFile::stamp", DryRun::kPassedOn},
-    // The board is locked as a run locks it, but no lock file is made.
-    {"HostFile::tryLock", DryRun::kInMemory},
-    {"ReplacementFile::commit", DryRun::kInMemory},
-    {"Terminal::clear", DryRun::kPassedOn},  // the screens are the run's
-    {"Terminal::text", DryRun::kPassedOn},
-    {"Terminal::lineEnd", DryRun::kPassedOn},
-    {"Terminal::flush", DryRun::kPassedOn},
-    {"Terminal::finish", DryRun::kPassedOn},
-    {"Host::openForReading", DryRun::kInMemory},  // a file the run wrote reads as written
-    {"Host::createForWriting", DryRun::kInMemory},
-    {"Host::createReplacement", DryRun::kInMemory},
-    {"Host::environment", DryRun::kPassedOn},
-    {"Host::commandLineText", DryRun::kPassedOn},
-    {"Host::startTone", DryRun::kPassedOn},
-    {"Host::monotonicSeconds", DryRun::kPassedOn},
-    {"Host::localTimeOfDayMicros", DryRun::kPassedOn},
-    {"Host::sleepFor", DryRun::kPassedOn},
-    {"Host::pendingStop", DryRun::kPassedOn},
-    {"Host::reportProblem", DryRun::kPassedOn},  // the error stream is no file of the board
-    {"ReplacementFile::commitInPlace", DryRun::kInMemory},
-    // The interrupted run's new content is the host's own, out of a dry
-    // run's reach: the list is read as it stands.
-    {"Host::finishInterruptedRewrite", DryRun::kInMemory},
-    {"Host::nextNotice", DryRun::kPassedOn},
-    {"Host::checkSettings", DryRun::kPassedOn},  // reads the board's configuration only
-    {"Host::outputIsTerminal", DryRun::kPassedOn},
-    {"Host::mayLeaveAlone", DryRun::kPassedOn},  // only asks
-    // A file without a name, outside the board, that no one else can see.
-    {"Host::createScratchFile", DryRun::kPassedOn},
-    // Changes whose rights the process has, no file; a dry run sees what
-    // the run would.
-    {"Host::takeBoardRights", DryRun::kPassedOn},
-    // Only asks; the dry run's own replacements ask it, to meet what the
-    // run would.
-    {"Host::checkReplaceable", DryRun::kPassedOn},
-};
-
-/// The decision for `operation`; not a constant (so no build) unless it has
-/// exactly one line in kDecisions.
-consteval DryRun decisionFor(std::string_view operation) {
-  const auto lines = std::count_if(std::begin(kDecisions), std::end(kDecisions),
-                                   [&](const Decision& d) { return d.operation == operation; });
-  if (lines != 1) throw "every host operation needs exactly one line in kDecisions";
-  return std::find_if(std::begin(kDecisions), std::end(kDecisions),
-                      [&](const Decision& d) { return d.operation == operation; })
-      ->dryRun;
-}
-
-#define KELVATO_DRY_RUN_COUNT(I, R, name, params, args) +1
-static_assert(std::size(kDecisions) == 0 KELVATO_HOST_OPERATIONS(KELVATO_DRY_RUN_COUNT),
-              "kDecisions needs one line for each host operation, and no other");
-#undef KELVATO_DRY_RUN_COUNT
-
-// Forwarders made from the list of operations: whatever a dry run passes on
-// goes to the real host or file unchanged.
-#define KELVATO_DRY_RUN_FORWARD(I, R, name, params, args) \
-  R name params override { return real().name args; }
-#define KELVATO_DRY_RUN_FORWARD_Host(I, R, name, params, args) \
-  KELVATO_IF(I, Host, KELVATO_DRY_RUN_FORWARD(I, R, name, params, args))
-#define KELVATO_DRY_RUN_FORWARD_HostFile(I, R, name, params, args) \
-  KELVATO_IF(I, HostFile, KELVATO_DRY_RUN_FORWARD(I, R, name, params, args))
-
-class ForwardingHost : public Host {
- public:
-  explicit ForwardingHost(Host& real) : real_(real) {}
-  Terminal& terminal() override { return real_.terminal(); }
-  KELVATO_HOST_OPERATIONS(KELVATO_DRY_RUN_FORWARD_Host)
-
- protected:
-  Host& real() { return real_; }
-
- private:
-  Host& real_;
-};
-
-class ForwardingFile : public HostFile {
- public:
-  explicit ForwardingFile(std::unique_ptr<HostFile> real) : real_(std::move(real)) {}
-  KELVATO_HOST_OPERATIONS(KELVATO_DRY_RUN_FORWARD_HostFile)
-
- protected:
-  HostFile& real() { return *real_; }
-
- private:
-  std::unique_ptr<HostFile> real_;
-};
-
-#undef KELVATO_DRY_RUN_FORWARD_HostFile
-#undef KELVATO_DRY_RUN_FORWARD_Host
-#undef KELVATO_DRY_RUN_FORWARD
+// Every operation of the interfaces is written out below, each with what a
+// dry run does with it: passed on to the real host (it reads, asks or
+// shows, and changes nothing), refused, or done by the dry run itself on
+// its own copies (anything that could create, change or remove a file, in
+// whatever way). The classes derive from the interfaces directly, so an
+// operation added to one does not build until it is decided here.
 
 // No real file is ever numbered this, so no copy's stamp equals one of a
 // file of the board.
@@ -228,19 +114,29 @@ class Copies {
 
 /// A file of the board opened for reading: read, stamped and locked for
 /// real. It is never written, as no run writes a file it opened for reading.
-class BoardFile final : public ForwardingFile {
+class BoardFile final : public HostFile {
  public:
   BoardFile(std::unique_ptr<HostFile> real, std::string_view dosPath)
-      : ForwardingFile(std::move(real)), path_(dosPath) {}
+      : real_(std::move(real)), path_(dosPath) {}
 
+  // Passed on.
+  std::size_t read(char* buffer, std::size_t size) override { return real_->read(buffer, size); }
+  std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    return real_->readAt(offset, buffer, size);
+  }
+  FileStamp stamp() override { return real_->stamp(); }
+  void close() override { real_->close(); }
+  // Locked for real, but a board without its lock file gets none from a
+  // dry run.
+  bool tryLock(bool) override { return real_->tryLock(false); }
+
+  // Refused, or nothing to do: nothing was written.
   void write(const char*, std::size_t) override { refuse(path_, "write", "open for reading"); }
   void sync() override {}
   void syncEntry() override {}
-  // Locked for real, but a board without its lock file gets none from a
-  // dry run.
-  bool tryLock(bool) override { return real().tryLock(false); }
 
  private:
+  std::unique_ptr<HostFile> real_;
   std::string path_;
 };
 
@@ -312,15 +208,17 @@ class CopyWriter final : public ReplacementFile {
   std::shared_ptr<CopyBytes> copy_;
 };
 
-class DryRunHost final : public ForwardingHost {
+class DryRunHost final : public Host {
  public:
-  explicit DryRunHost(Host& real) : ForwardingHost(real), copies_(real) {}
+  explicit DryRunHost(Host& real) : real_(real), copies_(real) {}
 
+  // The dry run's own: what is written goes to a copy, and a copy reads
+  // back as written.
   std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override {
     if (std::shared_ptr<const CopyBytes> copy = copies_.find(dosPath)) {
       return std::make_unique<CopyReader>(dosPath, std::move(copy));
     }
-    return std::make_unique<BoardFile>(real().openForReading(dosPath), dosPath);
+    return std::make_unique<BoardFile>(real_.openForReading(dosPath), dosPath);
   }
   std::unique_ptr<HostFile> createForWriting(std::string_view dosPath) override {
     return std::make_unique<CopyWriter>(copies_, dosPath, Placing::kAtOnce);
@@ -328,49 +226,51 @@ class DryRunHost final : public ForwardingHost {
   std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath, std::string_view,
                                                      ReplaceTarget target) override {
     // Where the run could not write the file, the dry run ends as it would.
-    real().checkReplaceable(dosPath, target);
+    real_.checkReplaceable(dosPath, target);
     return std::make_unique<CopyWriter>(copies_, dosPath, Placing::kAtCommit);
   }
+  // The interrupted run's new content is the host's own, out of a dry
+  // run's reach: the list is read as it stands.
   InterruptedRewrite finishInterruptedRewrite(std::string_view) override {
     return InterruptedRewrite::kNone;
   }
 
+  // Passed on. A scratch file has no name and is outside the board, where
+  // no one else can see it; asking whether a file may be left alone or
+  // replaced only asks.
+  std::unique_ptr<HostFile> createScratchFile() override { return real_.createScratchFile(); }
+  bool mayLeaveAlone(std::string_view dosPath, std::string_view permissionsFrom,
+                     ReplaceTarget target) override {
+    return real_.mayLeaveAlone(dosPath, permissionsFrom, target);
+  }
+  void checkReplaceable(std::string_view dosPath, ReplaceTarget target) override {
+    real_.checkReplaceable(dosPath, target);
+  }
+  // Changes whose rights the process has, no file: a dry run sees what the
+  // run would.
+  void takeBoardRights(std::string_view areaFilePath, std::string_view runAs) override {
+    real_.takeBoardRights(areaFilePath, runAs);
+  }
+
+  // Passed on: the screens, the speaker, the clocks, the environment and
+  // the error stream are the run's, and none is a file of the board.
+  Terminal& terminal() override { return real_.terminal(); }
+  bool outputIsTerminal() override { return real_.outputIsTerminal(); }
+  void startTone(double hertz, double seconds) override { real_.startTone(hertz, seconds); }
+  double monotonicSeconds() override { return real_.monotonicSeconds(); }
+  std::int64_t localTimeOfDayMicros() override { return real_.localTimeOfDayMicros(); }
+  void sleepFor(double seconds) override { real_.sleepFor(seconds); }
+  StopRequest pendingStop() override { return real_.pendingStop(); }
+  std::string environment(std::string_view name) override { return real_.environment(name); }
+  std::string commandLineText() override { return real_.commandLineText(); }
+  void checkSettings() override { real_.checkSettings(); }  // reads the configuration only
+  void reportProblem(std::string_view line) override { real_.reportProblem(line); }
+  std::string nextNotice() override { return real_.nextNotice(); }
+
  private:
+  Host& real_;
   Copies copies_;
 };
-
-// Each decision is the code's. A host or board-file operation is the dry
-// run's own exactly when it is kInMemory (the rest are forwarded as they
-// are); a replacement is always the dry run's own, and the terminal always
-// the real one.
-template <class Member>
-struct DeclaredIn;
-template <class Class, class R, class... A, bool kNoexcept>
-struct DeclaredIn<R (Class::*)(A...) noexcept(kNoexcept)> {
-  using type = Class;
-};
-
-template <class Decorator, class Member>
-consteval bool decidedByTheCode(std::string_view operation, Member) {
-  const bool own = std::is_same_v<typename DeclaredIn<Member>::type, Decorator>;
-  return own == (decisionFor(operation) == DryRun::kInMemory);
-}
-
-#define KELVATO_DRY_RUN_CHECK(Decorator, I, name)                             \
-  static_assert(decidedByTheCode<Decorator>(#I "::" #name, &Decorator::name), \
-                #I "::" #name ": overridden by " #Decorator " exactly when kInMemory");
-#define KELVATO_DRY_RUN_CHECK_EACH(I, R, name, params, args)                           \
-  KELVATO_IF(I, Host, KELVATO_DRY_RUN_CHECK(DryRunHost, I, name))                      \
-  KELVATO_IF(I, HostFile, KELVATO_DRY_RUN_CHECK(BoardFile, I, name))                   \
-  KELVATO_IF(I, ReplacementFile,                                                       \
-             static_assert(decisionFor(#I "::" #name) == DryRun::kInMemory,            \
-                           #I "::" #name ": every replacement is the dry run's own");) \
-  KELVATO_IF(I, Terminal,                                                              \
-             static_assert(decisionFor(#I "::" #name) == DryRun::kPassedOn,            \
-                           #I "::" #name ": the screens are the run's");)
-KELVATO_HOST_OPERATIONS(KELVATO_DRY_RUN_CHECK_EACH)
-#undef KELVATO_DRY_RUN_CHECK_EACH
-#undef KELVATO_DRY_RUN_CHECK
 
 }  // namespace
 
