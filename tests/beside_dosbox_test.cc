@@ -28,16 +28,17 @@ using support::entryLine;
 const std::string kPath = std::string(KELVATO_RT_DIR) + ":/usr/bin:/bin";
 constexpr const char* kDosbox = "/usr/bin/dosbox";
 
-/// Runs DOSBox over `board`, its directory "c" mounted as C:, with
-/// `commands` run on C: and then an exit.
-void runDosbox(const ScratchBoard& board, const std::vector<std::string>& commands) {
-  std::string autoexec = "mount c \"" + (board.root() / "c").string() + "\"\r\nc:\r\n";
-  for (const std::string& command : commands) autoexec += command + "\r\n";
-  board.write("dosbox.conf", "[sdl]\r\nfullscreen=false\r\n[autoexec]\r\n" + autoexec + "exit\r\n");
+/// Runs DOSBox over `board` with the configurations `configurations` (host
+/// paths), given as -conf options in that order, to its end.
+void runDosboxWith(const ScratchBoard& board, const std::vector<std::string>& configurations) {
   fs::create_directories(board.root() / "home");
   ProgramRun how;
   how.program = kDosbox;
-  how.arguments = {"-conf", (board.root() / "dosbox.conf").string(), "-noconsole"};
+  for (const std::string& configuration : configurations) {
+    how.arguments.push_back("-conf");
+    how.arguments.push_back(configuration);
+  }
+  how.arguments.push_back("-noconsole");
   how.environment = {{"SDL_VIDEODRIVER", "dummy"},
                      {"SDL_AUDIODRIVER", "dummy"},
                      {"HOME", (board.root() / "home").string()},
@@ -45,6 +46,15 @@ void runDosbox(const ScratchBoard& board, const std::vector<std::string>& comman
   how.directory = board.root().string();
   const ProgramResult result = runProgram(how);
   ASSERT_EQ(result.status, 0) << result.output << result.errors;
+}
+
+/// Runs DOSBox over `board`, its directory "c" mounted as C:, with
+/// `commands` run on C: and then an exit.
+void runDosbox(const ScratchBoard& board, const std::vector<std::string>& commands) {
+  std::string autoexec = "mount c \"" + (board.root() / "c").string() + "\"\r\nc:\r\n";
+  for (const std::string& command : commands) autoexec += command + "\r\n";
+  board.write("dosbox.conf", "[sdl]\r\nfullscreen=false\r\n[autoexec]\r\n" + autoexec + "exit\r\n");
+  runDosboxWith(board, {(board.root() / "dosbox.conf").string()});
 }
 
 /// The names of a DIR listing as DOS writes them, "NAME.EXT", without "."
@@ -113,6 +123,70 @@ TEST(BesideDosbox, ItsListingIsTheNamesTheProgramResolves) {
   EXPECT_EQ(namesListed(board.read("c/DIR.TXT")), names) << board.read("c/DIR.TXT");
   EXPECT_EQ(board.read("c/TYPED.TXT"), typed);
 }
+
+struct TwoConfigurations {
+  const char* name;
+  std::string first;   // the [autoexec] of the first -conf; "<one>" and "<two>" are directories
+  std::string second;  // the [autoexec] of the second
+  std::string drive;   // the directory both take for C:, "one" or "two"
+};
+
+void PrintTo(const TwoConfigurations& c, std::ostream* out) { *out << c.name; }
+
+class BesideDosboxConfigurations : public ::testing::TestWithParam<TwoConfigurations> {};
+
+// Two -conf files as DOSBox loads them: the drive its [autoexec] batch
+// leaves as C: (where DOSBox's ECHO writes SEEN.TXT) is the one whose list
+// the program rewrites when KELVATO_DOSBOX_CONF names the same two files.
+TEST_P(BesideDosboxConfigurations, GiveDosboxAndTheProgramOneDrive) {
+  ScratchBoard board;
+  const std::string list = crlfLines({"banner", entryLine("A.ZIP", "1,000", "A file")});
+  for (const char* drive : {"one", "two"}) {
+    board.write(std::string(drive) + "/SF/SFFAREA.DAT", areaRecord("Files", "C:\\FILES\\"));
+    board.write(std::string(drive) + "/FILES/SFFILES.BBS", list);
+    board.write(std::string(drive) + "/GO.BAT", "echo seen > C:\\SEEN.TXT\r\nexit\r\n");
+  }
+  const auto configuration = [&](const std::string& name, std::string autoexec) {
+    for (const char* drive : {"one", "two"}) {
+      const std::string marker = std::string("<") + drive + ">";
+      for (std::size_t at; (at = autoexec.find(marker)) != std::string::npos;) {
+        autoexec.replace(at, marker.size(), (board.root() / drive).string());
+      }
+    }
+    board.write(name, "[sdl]\r\nfullscreen=false\r\n[autoexec]\r\n" + autoexec);
+    return (board.root() / name).string();
+  };
+  const std::string first = configuration("first.conf", GetParam().first);
+  const std::string second = configuration("second.conf", GetParam().second);
+
+  runDosboxWith(board, {first, second});
+  ProgramRun how;
+  how.program = KELVATO2_PATH;
+  how.environment = {
+      {"SFPATH", "C:\\SF"}, {"KELVATO_DOSBOX_CONF", first + ":" + second}, {"PATH", kPath}};
+  how.directory = board.root().string();
+  const ProgramResult result = runProgram(how);
+  EXPECT_EQ(result.status, 0) << result.output << result.errors;
+
+  const std::string other = GetParam().drive == "one" ? "two" : "one";
+  EXPECT_TRUE(fs::exists(board.root() / GetParam().drive / "SEEN.TXT")) << "DOSBox's C:";
+  EXPECT_FALSE(fs::exists(board.root() / other / "SEEN.TXT"));
+  EXPECT_TRUE(board.read(GetParam().drive + "/FILES/SFFILES.BBS").starts_with(" \xD6"))
+      << "the program's C:";
+  EXPECT_EQ(board.read(other + "/FILES/SFFILES.BBS"), list);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, BesideDosboxConfigurations,
+    ::testing::Values(
+        TwoConfigurations{"TheFirstMountStays", "mount c <one>\r\n",
+                          "mount c <two>\r\nc:\r\necho seen > C:\\SEEN.TXT\r\nexit\r\n", "one"},
+        TwoConfigurations{
+            "AnUnmountInTheSecondFreesIt", "mount c <one>\r\n",
+            "mount -u c\r\nmount c <two>\r\nc:\r\necho seen > C:\\SEEN.TXT\r\nexit\r\n", "two"},
+        TwoConfigurations{"ABatchFileWithoutCallEndsTheFirst", "mount c <one>\r\nc:\\GO.BAT\r\n",
+                          "mount -u c\r\nmount c <two>\r\nc:\\GO.BAT\r\n", "one"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 class BesideDosboxRun : public ::testing::TestWithParam<std::string> {
  protected:
