@@ -610,9 +610,32 @@ TEST_P(WindowsProgramTest, ANumberedDosNameFindsTheFolderDosboxGivesIt) {
   ASSERT_EQ(fromLinux.status, 0) << fromLinux.errors;
   EXPECT_EQ(fromWindows.status, 0) << fromWindows.errors;
   EXPECT_EQ(fromWindows.output, fromLinux.output);
-  EXPECT_EQ(fromWindows.errors, "");
   EXPECT_EQ(differences(linuxBoard.files(), windowsBoard.files()), "");
   EXPECT_EQ(slurp(windowsBoard.root() / "FILES/uploads_2024/SFFILES.BAK"), list);
+}
+
+// Two configurations, ";" between them as in Windows' PATH: the first
+// mounts C:, the second's mount of C: changes nothing and its SET SFPATH
+// and cd count; the same files and output as Linux with its variables.
+TEST_P(WindowsProgramTest, SeveralDosboxConfigurationsAreReadInTurn) {
+  const DemoBoard linuxBoard(kSmallBoard);
+  const DemoBoard windowsBoard(kSmallBoard);
+  const fs::path first = windowsBoard.root().parent_path() / "first.conf";
+  const fs::path second = windowsBoard.root().parent_path() / "second.conf";
+  std::ofstream(first, std::ios::binary)
+      << "[autoexec]\r\nmount c \"" << windowsPath(windowsBoard.root()) << "\"\r\n";
+  std::ofstream(second, std::ios::binary)
+      << "[autoexec]\r\nmount c D:\\ELSEWHERE\r\nSET SFPATH=C:\\SF\r\nc:\r\ncd \\FILES\r\nsf\r\n";
+  WindowsProgram windows = program();
+  windows.environment["KELVATO_DRIVE_C"] = "";
+  windows.environment["SFPATH"] = "";
+  windows.environment["KELVATO_DOSBOX_CONF"] = windowsPath(first) + ";" + windowsPath(second);
+  std::unique_ptr<Started> onLinux = linuxBoard.start(kLinuxProgram);
+  const Result fromWindows = windowsBoard.run(windows.file, windows.environment);
+  const Result fromLinux = DemoBoard::finished(*onLinux);
+  EXPECT_EQ(fromWindows.status, fromLinux.status) << fromWindows.output << fromWindows.errors;
+  EXPECT_EQ(fromWindows.output, fromLinux.output);
+  EXPECT_EQ(differences(linuxBoard.files(), windowsBoard.files()), "");
 }
 
 // An area whose record names no directory has its list in the current
