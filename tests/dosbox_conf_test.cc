@@ -312,6 +312,43 @@ TEST_P(DosboxConfTest, ADriveDirectoryThroughAMissingOneLeadsNowhere) {
   }
 }
 
+// KELVATO_DOSBOX_CONF names every configuration DOSBox is given, in the
+// order of its -conf options, ":" between them as in PATH: their
+// [autoexec] sections run as one, so the first file's mount stays and
+// the last file's SET SFPATH and cd count; a file that cannot be read or
+// used is named.
+TEST_P(DosboxConfTest, SeveralConfigurationsAreReadInTurn) {
+  board.write("c/SF/SFFAREA.DAT", areaRecord("Here", "FILES\\") + areaRecord("Games", "D:\\"));
+  board.write("c/SF/FILES/SFFILES.BBS", crlfLines({"banner", kEntry}));
+  board.write("d/SFFILES.BBS", crlfLines({kEntry}));
+  board.write("wrong/SF/SFFAREA.DAT", areaRecord("Wrong", "C:\\"));
+  board.write("elsewhere/.keep", "");
+  board.write("first.conf", "[autoexec]\r\nmount c " + at("c") + "\r\n");
+  board.write("second.conf", "[sdl]\r\nfullscreen=false\r\n[autoexec]\r\nmount c " + at("wrong") +
+                                 "\r\nmount d " + at("d") +
+                                 "\r\nSET SFPATH=C:\\SF\r\nc:\r\ncd \\SF\r\nsf\r\n");
+  ProgramResult result =
+      runIn({{"KELVATO_DOSBOX_CONF", at("first.conf") + "::" + at("second.conf") + ":"}},
+            at("elsewhere"));
+  EXPECT_EQ(result.status, 0) << result.output << result.errors;
+  EXPECT_EQ(result.errors, "");
+  EXPECT_TRUE(rewritten("c/SF/FILES/SFFILES.BBS"));
+  EXPECT_TRUE(rewritten("d/SFFILES.BBS"));
+
+  result = runIn({{"KELVATO_DOSBOX_CONF", at("first.conf") + ":" + at("missing.conf")}},
+                 at("elsewhere"));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors, errorLine("KELVATO_DOSBOX_CONF (" + at("missing.conf") +
+                                     "): open: No such file or directory"));
+  board.write("third.conf", "[autoexec]\nmount e files\n");
+  result =
+      runIn({{"KELVATO_DOSBOX_CONF", at("first.conf") + ":" + at("third.conf")}}, at("elsewhere"));
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.errors,
+            errorLine(at("third.conf") + ":2: mount e files: \"files\" is relative, so it depends "
+                                         "on where DOSBox was started; write it from the root"));
+}
+
 // A NUL byte would cut the line where DOSBox reads it: the line is named
 // instead, with the NUL shown, and nothing is touched.
 TEST_P(DosboxConfTest, ANulByteInALineIsNamed) {

@@ -9,17 +9,20 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -181,14 +184,104 @@ TEST(OneRunAtATime, TheBoardsLockFileKeepsRootsAndTheOwnersSecondRunOut) {
   EXPECT_EQ(inodeOf(lockFileOf(board)), lock.st_ino) << "the lock file stays";
 }
 
+// --- A board under dosemu2 -------------------------------------------------
+
+/// What dosemu2 does to a file a DOS program has open: an exclusive flock
+/// around each read. Another process reads SFFAREA.DAT so, in a loop, never
+/// waiting for the flock: a read whose flock another holds counts as
+/// stalled. Stops, and its counts are final, when this goes away.
+class DosemuReader {
+ public:
+  explicit DosemuReader(const fs::path& area) {
+    void* shared =
+        mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) throw std::runtime_error("mmap failed");
+    counts_ = new (shared) Counts();
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+      const int fd = ::open(area.c_str(), O_RDWR);
+      char record[256];
+      while (fd >= 0 && !counts_->stop.load()) {
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+          ++counts_->stalled;
+          continue;
+        }
+        if (::pread(fd, record, sizeof record, 0) > 0) ++counts_->reads;
+        ::fsync(fd);
+        flock(fd, LOCK_UN);
+      }
+      _exit(fd >= 0 ? 0 : 1);
+    }
+  }
+  DosemuReader(const DosemuReader&) = delete;
+  DosemuReader& operator=(const DosemuReader&) = delete;
+  ~DosemuReader() {
+    stop();
+    munmap(counts_, sizeof(Counts));
+  }
+
+  /// Returns once it has read `more` times more than it had, or a read stalled.
+  void readsOn(long more) const {
+    const long until = counts_->reads.load() + more;
+    while (counts_->reads.load() < until && counts_->stalled.load() == 0) {
+      std::this_thread::yield();
+    }
+  }
+  long stalled() const { return counts_->stalled.load(); }
+  long reads() const { return counts_->reads.load(); }
+  void stop() {
+    if (pid_ <= 0) return;
+    counts_->stop = true;
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+  }
+
+ private:
+  struct Counts {
+    std::atomic<long> reads{0};
+    std::atomic<long> stalled{0};
+    std::atomic<bool> stop{false};
+  };
+  Counts* counts_ = nullptr;
+  pid_t pid_ = -1;
+};
+
+// The board's lock is on a file of the program's own, so dosemu2's flock
+// around each read of SFFAREA.DAT meets no lock of a run: runs one after
+// the other while it reads are never refused, and while a run holds the
+// board (stopped there) its reads go on without one stall.
+TEST(ADosemuBoard, ItsReadsNeitherStallARunNorAreStalledByOne) {
+  ScratchBoard board;
+  const std::string command = std::string(DEMO_BOARD_PATH) + " " + board.path() +
+                              " --areas 2 --entries 100000 --seed 5 >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  DosemuReader dosemu(board.root() / "SF/SFFAREA.DAT");
+  dosemu.readsOn(1);
+  for (int run = 0; run < 3; ++run) {
+    StartedProgram kelvato(kProgram, runOver(board));
+    EXPECT_EQ(kelvato.wait(), 0) << kelvato.errors();
+    EXPECT_EQ(kelvato.errors(), "");
+  }
+  std::optional<StartedProgram> held;
+  ASSERT_TRUE(startHeldRun(board, held)) << "no run was caught holding the board";
+  dosemu.readsOn(100);
+  held->signal(SIGCONT);
+  EXPECT_EQ(held->wait(), 0) << held->errors();
+  dosemu.stop();
+  EXPECT_EQ(dosemu.stalled(), 0) << "of " << dosemu.reads() << " reads";
+}
+
 // --- Another program holding a lock ------------------------------------------
 
 enum class Hold {
-  kLockFileFlock,      // flock on the board's lock file
-  kDirectoryFlock,     // flock on the SFPATH directory
-  kAreaFlock,          // flock on SFFAREA.DAT
-  kRecordLock,         // a classic fcntl record lock on SFFAREA.DAT
-  kOpenFileRecordLock  // an open file description record lock on it
+  kLockFileFlock,       // flock on the board's lock file
+  kDirectoryFlock,      // flock on the SFPATH directory
+  kAreaFlock,           // flock on SFFAREA.DAT
+  kRecordLock,          // a classic fcntl record lock on SFFAREA.DAT
+  kOpenFileRecordLock,  // an open file description record lock on it
+  kOpenForWriting       // SFFAREA.DAT merely open for writing, no lock
 };
 
 struct LockRequest {
@@ -211,8 +304,10 @@ bool takeLock(const std::string& directory, const std::string& area, const LockR
     const int fd = ::open((directory + "/.kelvato.lock").c_str(), O_RDONLY | O_CREAT, 0600);
     return fd >= 0 && flock(fd, flockType | LOCK_NB) == 0;
   }
-  const int fd = ::open(area.c_str(), request.type == F_WRLCK ? O_RDWR : O_RDONLY);
+  const bool writing = request.type == F_WRLCK || request.hold == Hold::kOpenForWriting;
+  const int fd = ::open(area.c_str(), writing ? O_RDWR : O_RDONLY);
   if (fd < 0) return false;
+  if (request.hold == Hold::kOpenForWriting) return true;
   if (request.hold == Hold::kAreaFlock) return flock(fd, flockType | LOCK_NB) == 0;
   struct flock record {};
   record.l_type = request.type;
@@ -272,7 +367,7 @@ class LockHolder {
   bool holding_ = false;
 };
 
-enum class Named { kNotBusy, kLockFile, kWriteLock, kUnnamedWriteLock };
+enum class Named { kNotBusy, kLockFile, kWriteLock, kUnnamedWriteLock, kShareMode };
 
 struct HolderCase {
   const char* name;
@@ -325,6 +420,12 @@ TEST_P(AnotherProgram, OnlyWhatTheBoardsWritersMayHoldMakesTheBoardBusy) {
                 busyLine(area + " is write-locked by another process, which the system does "
                                 "not name"));
       return;
+    case Named::kShareMode:
+      expectBusyAndNothingTouched(run, board, before);
+      EXPECT_EQ(run.errors(), busyLine(area + " is open " + byHolder +
+                                       " in a DOS share mode that denies others reading it "
+                                       "(DOSBox-X's lock at byte 4 GiB)"));
+      return;
   }
 }
 
@@ -352,7 +453,22 @@ INSTANTIATE_TEST_SUITE_P(
                    Named::kWriteLock},
         HolderCase{"OpenFileWriteLock",
                    {Hold::kOpenFileRecordLock, kOwner, F_WRLCK},
-                   Named::kUnnamedWriteLock}),
+                   Named::kUnnamedWriteLock},
+        // DOSBox-X (share=true) locks byte 4 GiB for a DOS program's share
+        // mode: a write lock where it denies others reading, a read lock
+        // where it denies them writing only; the run only reads.
+        HolderCase{"ADosboxXShareModeDenyingReading",
+                   {Hold::kRecordLock, kOwner, F_WRLCK, off_t{1} << 32, 1},
+                   Named::kShareMode},
+        HolderCase{"ADosboxXShareModeDenyingWritingOnly",
+                   {Hold::kRecordLock, kOwner, F_RDLCK, off_t{1} << 32, 1},
+                   Named::kNotBusy},
+        HolderCase{"ADosboxXRecordLockOfAReader",
+                   {Hold::kRecordLock, kOwner, F_RDLCK, 256, 256},
+                   Named::kNotBusy},
+        HolderCase{"TheBoardMerelyHoldingItOpenForWriting",
+                   {Hold::kOpenForWriting, kOwner},
+                   Named::kNotBusy}),
     [](const ::testing::TestParamInfo<HolderCase>& holder) {
       return std::string(holder.param.name);
     });

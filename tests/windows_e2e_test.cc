@@ -586,6 +586,58 @@ TEST_P(WindowsProgramTest, ABoardMappedByItsDosboxConfiguration) {
   EXPECT_EQ(differences(linuxBoard.files(), windowsBoard.files()), "");
 }
 
+// A board set up inside DOSBox names long folders by the "~N" names
+// DOSBox gives them: Windows finds the same folders as Linux does, by
+// DOSBox's numbering (wine's own short names are others), and writes the
+// same files.
+TEST_P(WindowsProgramTest, ANumberedDosNameFindsTheFolderDosboxGivesIt) {
+  const DemoBoard linuxBoard;
+  const DemoBoard windowsBoard;
+  const std::string list = support::crlfLines(
+      {"Files here", support::entryLine("HERE.ZIP", "1,234"), support::entryLine("NOW.ZIP", "56")});
+  for (const DemoBoard* board : {&linuxBoard, &windowsBoard}) {
+    fs::create_directories(board->root() / "SF");
+    std::ofstream(board->root() / "SF" / "SFFAREA.DAT", std::ios::binary)
+        << support::areaRecord("Uploads", "C:\\FILES\\UPLOAD~1\\")
+        << support::areaRecord("Mine", "C:\\FILES\\MYFILE~1\\")
+        << support::areaRecord("CD", "c:\\files\\cdrom_~1\\");
+    for (const char* folder : {"uploads_2024", "My Files", "cdrom_collection"}) {
+      fs::create_directories(board->root() / "FILES" / folder);
+      std::ofstream(board->root() / "FILES" / folder / "SFFILES.BBS", std::ios::binary) << list;
+    }
+  }
+  const auto [fromLinux, fromWindows] = runBoth(linuxBoard, windowsBoard);
+  ASSERT_EQ(fromLinux.status, 0) << fromLinux.errors;
+  EXPECT_EQ(fromWindows.status, 0) << fromWindows.errors;
+  EXPECT_EQ(fromWindows.output, fromLinux.output);
+  EXPECT_EQ(differences(linuxBoard.files(), windowsBoard.files()), "");
+  EXPECT_EQ(slurp(windowsBoard.root() / "FILES/uploads_2024/SFFILES.BAK"), list);
+}
+
+// Two configurations, ";" between them as in Windows' PATH: the first
+// mounts C:, the second's mount of C: changes nothing and its SET SFPATH
+// and cd count; the same files and output as Linux with its variables.
+TEST_P(WindowsProgramTest, SeveralDosboxConfigurationsAreReadInTurn) {
+  const DemoBoard linuxBoard(kSmallBoard);
+  const DemoBoard windowsBoard(kSmallBoard);
+  const fs::path first = windowsBoard.root().parent_path() / "first.conf";
+  const fs::path second = windowsBoard.root().parent_path() / "second.conf";
+  std::ofstream(first, std::ios::binary)
+      << "[autoexec]\r\nmount c \"" << windowsPath(windowsBoard.root()) << "\"\r\n";
+  std::ofstream(second, std::ios::binary)
+      << "[autoexec]\r\nmount c D:\\ELSEWHERE\r\nSET SFPATH=C:\\SF\r\nc:\r\ncd \\FILES\r\nsf\r\n";
+  WindowsProgram windows = program();
+  windows.environment["KELVATO_DRIVE_C"] = "";
+  windows.environment["SFPATH"] = "";
+  windows.environment["KELVATO_DOSBOX_CONF"] = windowsPath(first) + ";" + windowsPath(second);
+  std::unique_ptr<Started> onLinux = linuxBoard.start(kLinuxProgram);
+  const Result fromWindows = windowsBoard.run(windows.file, windows.environment);
+  const Result fromLinux = DemoBoard::finished(*onLinux);
+  EXPECT_EQ(fromWindows.status, fromLinux.status) << fromWindows.output << fromWindows.errors;
+  EXPECT_EQ(fromWindows.output, fromLinux.output);
+  EXPECT_EQ(differences(linuxBoard.files(), windowsBoard.files()), "");
+}
+
 // An area whose record names no directory has its list in the current
 // directory (the board's folder here), as on Linux: read, backed up and
 // rewritten there, twice, the second time over the backup the first made.

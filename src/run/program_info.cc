@@ -34,8 +34,9 @@ Environment:
   SFPATH           the Spitfire directory, a DOS path (unset: the one the
                    configuration sets, else the current one)
   KELVATO_DRIVE_X  the host directory that DOS drive X: stands for
-  KELVATO_DOSBOX_CONF  the board's dosbox.conf: its [autoexec] maps the
-                   drives, sets SFPATH and where the board starts
+  KELVATO_DOSBOX_CONF  the board's dosbox.conf (several apart as in PATH, as
+                   DOSBox's -conf files): its [autoexec] maps the drives,
+                   sets SFPATH and where the board starts
   KELVATO_HOLD     1: hold each screen a few seconds, with a click, also when
                    standard output is no terminal; 0: never; unset: only on
                    a terminal

@@ -12,8 +12,18 @@ std::string driveVariable(char letter) { return std::string("KELVATO_DRIVE_") + 
 
 }  // namespace
 
-ConfiguredDrives::ConfiguredDrives(std::string name, DosboxSetup setup)
-    : name_(std::move(name)), setup_(std::move(setup)) {}
+ConfiguredDrives::ConfiguredDrives(std::vector<std::string> names, DosboxSetup setup)
+    : names_(std::move(names)), setup_(std::move(setup)) {}
+
+/// "/etc/a.conf", "/etc/a.conf or /etc/b.conf", "a, b or c".
+std::string ConfiguredDrives::allNames() const {
+  std::string all;
+  for (std::size_t at = 0; at < names_.size(); ++at) {
+    if (at > 0) all += at + 1 == names_.size() ? " or " : ", ";
+    all += names_[at];
+  }
+  return all;
+}
 
 const std::string* ConfiguredDrives::directory(char letter) const {
   const std::optional<MountedDrive>& drive = setup_.mounts[static_cast<std::size_t>(letter - 'A')];
@@ -24,12 +34,12 @@ const std::string* ConfiguredDrives::directory(char letter) const {
 std::string ConfiguredDrives::unmappedReason(char letter) const {
   const std::string drive = std::string("drive ") + letter + ":";
   const std::string variable = driveVariable(letter);
-  if (!name_) {
+  if (!given()) {
     return drive + " is not mapped (set " + variable + " or " + kDosboxConfigVariable + ")";
   }
   const std::optional<MountedDrive>& mounted =
       setup_.mounts[static_cast<std::size_t>(letter - 'A')];
-  const std::string where = mounted ? *name_ + ":" + std::to_string(mounted->line) : *name_;
+  const std::string where = mounted ? lineName(mounted->line) : allNames();
   if (mounted && mounted->kind == MountedDrive::Kind::kImage) {
     return drive + " is a disk image (imgmount at " + where +
            "), whose files cannot be reached (set " + variable + " to a directory that holds them)";
@@ -48,8 +58,8 @@ std::string ConfiguredDrives::missingDirectoryReason(char letter, std::string_vi
   std::string from = driveVariable(letter);
   const std::optional<MountedDrive>& mounted =
       setup_.mounts[static_cast<std::size_t>(letter - 'A')];
-  if (!fromVariable && name_ && mounted) {
-    from = "mount at " + *name_ + ":" + std::to_string(mounted->line);
+  if (!fromVariable && given() && mounted) {
+    from = "mount at " + lineName(mounted->line);
   }
   return std::string("drive ") + letter + ": is " + std::string(directory) + " (" + from +
          "), which cannot be reached: " + std::string(systemReason);
@@ -61,13 +71,12 @@ std::string ConfiguredDrives::sfPath(std::string_view environment) const {
 }
 
 std::string ConfiguredDrives::boardPath(std::string_view dosPath) const {
-  return name_ ? placedDosPath(dosPath, setup_.board.place) : std::string(dosPath);
+  return given() ? placedDosPath(dosPath, setup_.board.place) : std::string(dosPath);
 }
 
-std::string ConfiguredDrives::autoexecAt(std::size_t line) const {
-  std::string words = "the [autoexec] of " + name_.value_or("");
-  if (line != 0) words += " (line " + std::to_string(line) + ")";
-  return words;
+std::string ConfiguredDrives::autoexecAt(const ConfigLine& line) const {
+  if (line.number == 0) return "the [autoexec] of " + allNames();
+  return "the [autoexec] of " + line.file + " (line " + std::to_string(line.number) + ")";
 }
 
 /// What a path that depends on where DOS stands was taken from.
@@ -77,7 +86,7 @@ std::string ConfiguredDrives::relativeNote(const LookedFor& looked) const {
   const bool fromRoot = !rest.empty() && isSeparator(rest.front());
   const DosPlace& place = setup_.board.place;
   const std::optional<char> on = drive ? drive : place.drive;
-  if (!name_ || !on) {
+  if (!given() || !on) {
     if (drive || fromRoot) return {};
     if (looked.directory == looked.currentDirectory) return ", the current directory";
     return ", relative to the current directory " + std::string(looked.currentDirectory);
@@ -103,8 +112,7 @@ std::string ConfiguredDrives::notFoundNote(const LookedFor& looked) const {
     return note + "; SFPATH is " + std::string(*environment) + ", from the environment";
   }
   if (const std::optional<ConfigSetting>& set = setup_.board.sfPath) {
-    return note + "; SFPATH is " + set->value + ", from SET SFPATH at " + name_.value_or("") + ":" +
-           std::to_string(set->line);
+    return note + "; SFPATH is " + set->value + ", from SET SFPATH at " + lineName(set->line);
   }
   return note + (environment ? "; SFPATH is empty" : "; SFPATH is unset");
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/common/dosbox_config.h"
 
@@ -31,11 +32,12 @@ class ConfiguredDrives {
  public:
   /// No configuration given.
   ConfiguredDrives() = default;
-  /// What the configuration called `name` in messages sets up.
-  ConfiguredDrives(std::string name, DosboxSetup setup);
+  /// What the configurations called `names` in messages (one at least),
+  /// read in that order, set up.
+  ConfiguredDrives(std::vector<std::string> names, DosboxSetup setup);
 
   /// Whether a configuration was given.
-  bool given() const { return name_.has_value(); }
+  bool given() const { return !names_.empty(); }
 
   /// The host directory the configuration mounts as `letter` (a capital);
   /// nothing when it mounts no directory there.
@@ -71,9 +73,10 @@ class ConfiguredDrives {
 
  private:
   std::string relativeNote(const LookedFor& looked) const;
-  std::string autoexecAt(std::size_t line) const;
+  std::string autoexecAt(const ConfigLine& line) const;
+  std::string allNames() const;
 
-  std::optional<std::string> name_;
+  std::vector<std::string> names_;
   DosboxSetup setup_{};
 };
 
@@ -81,10 +84,12 @@ class ConfiguredDrives {
 /// it starts with none.
 std::optional<char> dosDriveOf(std::string_view dosPath);
 
-/// The drives of the configuration that KELVATO_DOSBOX_CONF names; none
-/// given when it is unset or empty. Raises Failure (kIo) when it cannot be
-/// read or a line in it cannot be used. Each platform has its own, over
-/// its files and its paths.
+/// The drives of the configurations that KELVATO_DOSBOX_CONF names, as
+/// PATH names directories (":" between them on POSIX, ";" on Windows; an
+/// empty one is passed over), read in that order as DOSBox reads its
+/// -conf files; none given when it names none. Raises Failure (kIo) when
+/// one cannot be read or a line in them cannot be used. Each platform has
+/// its own, over its files and its paths.
 ConfiguredDrives loadConfiguredDrives();
 
 }  // namespace kelvato

@@ -5,12 +5,14 @@
 namespace kelvato {
 namespace {
 
+constexpr const char* kConf = "/etc/bbs/dosbox.conf";
+
 ConfiguredDrives configuration() {
   DosboxMounts mounts;
-  mounts['C' - 'A'] = MountedDrive{MountedDrive::Kind::kDirectory, "/srv/bbs/c", 9};
-  mounts['D' - 'A'] = MountedDrive{MountedDrive::Kind::kImage, {}, 10};
-  mounts['E' - 'A'] = MountedDrive{MountedDrive::Kind::kOverlay, {}, 12};
-  return ConfiguredDrives("/etc/bbs/dosbox.conf", {mounts, {}});
+  mounts['C' - 'A'] = MountedDrive{MountedDrive::Kind::kDirectory, "/srv/bbs/c", {kConf, 9}};
+  mounts['D' - 'A'] = MountedDrive{MountedDrive::Kind::kImage, {}, {kConf, 10}};
+  mounts['E' - 'A'] = MountedDrive{MountedDrive::Kind::kOverlay, {}, {kConf, 12}};
+  return ConfiguredDrives({kConf}, {mounts, {}});
 }
 
 TEST(ConfiguredDrivesTest, DirectoriesAreThoseOfDirectoryMounts) {
@@ -40,16 +42,35 @@ TEST(ConfiguredDrivesTest, EachUnmappedDriveSaysWhy) {
             "followed (set KELVATO_DRIVE_E to the directory the board sees)");
 }
 
+// Several configurations: a drive none mounts names them all, a mounted
+// one the file and line that mounted it.
+TEST(ConfiguredDrivesTest, SeveralConfigurationsAreNamedEach) {
+  DosboxSetup setup;
+  setup.mounts['C' - 'A'] = MountedDrive{MountedDrive::Kind::kImage, {}, {"/etc/b.conf", 2}};
+  const ConfiguredDrives drives({"/etc/a.conf", "/etc/b.conf", "/etc/c.conf"}, setup);
+  EXPECT_EQ(drives.unmappedReason('F'),
+            "drive F: is not mapped (set KELVATO_DRIVE_F, or mount it in the [autoexec] section "
+            "of /etc/a.conf, /etc/b.conf or /etc/c.conf)");
+  EXPECT_EQ(drives.unmappedReason('C'),
+            "drive C: is a disk image (imgmount at /etc/b.conf:2), whose files cannot be reached "
+            "(set KELVATO_DRIVE_C to a directory that holds them)");
+  setup.board.place.drive = 'C';
+  EXPECT_EQ(ConfiguredDrives({"/etc/a.conf", "/etc/b.conf"}, setup)
+                .notFoundNote({"\\FILES\\x", "/srv/FILES", "/", std::nullopt}),
+            "; looked in /srv/FILES, from the root of C:, the drive the [autoexec] of /etc/a.conf "
+            "or /etc/b.conf leaves the board on; SFPATH is unset");
+}
+
 /// A board the configuration starts in C:\SF, with SET SFPATH at line 4
 /// when `sfPath` is not empty.
 ConfiguredDrives startedIn(std::string sfPath) {
   DosboxSetup setup;
-  setup.mounts['C' - 'A'] = MountedDrive{MountedDrive::Kind::kDirectory, "/srv/bbs/c", 3};
-  if (!sfPath.empty()) setup.board.sfPath = ConfigSetting{sfPath, 4};
+  setup.mounts['C' - 'A'] = MountedDrive{MountedDrive::Kind::kDirectory, "/srv/bbs/c", {kConf, 3}};
+  if (!sfPath.empty()) setup.board.sfPath = ConfigSetting{sfPath, {kConf, 4}};
   setup.board.place.drive = 'C';
   setup.board.place.directories['C' - 'A'] = "SF";
-  setup.board.placeLine = 6;
-  return ConfiguredDrives("/etc/bbs/dosbox.conf", setup);
+  setup.board.placeLine = {kConf, 6};
+  return ConfiguredDrives({kConf}, setup);
 }
 
 TEST(ConfiguredDrivesTest, SfpathOfTheEnvironmentWinsOverTheConfigurations) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "test_support/fails_with.h"
 #include "test_support/fake_host.h"
@@ -36,7 +38,7 @@ std::string described(const DosboxMounts& mounts) {
         text += "overlay";
         break;
     }
-    text += "@" + std::to_string(drive.line);
+    text += "@" + std::to_string(drive.line.number);
   }
   return text;
 }
@@ -163,7 +165,8 @@ TEST(DosboxConfigTest, MountsOfWindowsConfigurations) {
 /// drive of the board's.
 std::string startOf(const DosboxBoardStart& start) {
   std::string text = "SFPATH=";
-  text += start.sfPath ? start.sfPath->value + "@" + std::to_string(start.sfPath->line) : "-";
+  text +=
+      start.sfPath ? start.sfPath->value + "@" + std::to_string(start.sfPath->line.number) : "-";
   text += " ";
   if (start.place.drive) {
     text += std::string(1, *start.place.drive) + ":\\" +
@@ -171,7 +174,8 @@ std::string startOf(const DosboxBoardStart& start) {
   } else {
     text += "Z:";
   }
-  text += "@" + std::to_string(start.placeLine) + " start@" + std::to_string(start.startLine);
+  text += "@" + std::to_string(start.placeLine.number) + " start@" +
+          std::to_string(start.startLine.number);
   return text;
 }
 
@@ -278,6 +282,115 @@ TEST(DosboxConfigTest, AFileOfOneEndlessLineIsNoConfiguration) {
                         "/etc/bbs/dosbox.conf:3: a line of more than 65,536 bytes; is this a "
                         "DOSBox configuration?",
                         [&] { read("[autoexec]\nmount c /srv/c\n" + std::string(70'000, 'x')); }));
+}
+
+/// The configurations `files` ("name", text) read in that order, as
+/// DOSBox loads its -conf files; -pr from the last one's directory.
+DosboxSetup readAll(const std::vector<std::pair<std::string, std::string>>& files) {
+  FakeHost host;
+  std::vector<std::string> names;
+  for (const auto& [name, text] : files) {
+    host.files[name] = text;
+    names.push_back(name);
+  }
+  return readDosboxConfigs(names, [&](std::size_t at) { return host.openForReading(names[at]); },
+                           {isAbsolutePosixPath, "/home/sysop", "/etc/last"});
+}
+
+/// `described`, with the file of each line: "C=/srv/c@a.conf:2".
+std::string describedWithFiles(const DosboxMounts& mounts) {
+  std::string text;
+  for (std::size_t at = 0; at < mounts.size(); ++at) {
+    if (!mounts[at]) continue;
+    if (!text.empty()) text += " ";
+    text += std::string(1, static_cast<char>('A' + at)) + "=" + mounts[at]->directory + "@" +
+            lineName(mounts[at]->line);
+  }
+  return text;
+}
+
+struct FilesCase {
+  const char* what;
+  std::string a;  // a.conf, read first
+  std::string b;  // b.conf, read next
+  std::string drives;
+};
+
+// DOSBox joins the [autoexec] sections of every file it loads, in order,
+// into one batch; DOSBox Staging's autoexec_section=overwrite keeps the
+// last file's that has one.
+TEST(DosboxConfigTest, MountsOfSeveralConfigurations) {
+  const FilesCase cases[] = {
+      {"joined in the order read", "[autoexec]\nmount c /srv/c\n", "[autoexec]\nmount d /srv/d\n",
+       "C=/srv/c@a.conf:2 D=/srv/d@b.conf:2"},
+      {"the first mount of a drive stays", "[autoexec]\nmount c /srv/first\n",
+       "[autoexec]\nmount c /srv/second\n", "C=/srv/first@a.conf:2"},
+      {"mount -u in a later file frees it", "[autoexec]\nmount c /srv/first\n",
+       "[sdl]\n[autoexec]\nmount -u c\nmount c /srv/second\n", "C=/srv/second@b.conf:4"},
+      {"a batch file run without CALL ends the batch, later files too",
+       "[autoexec]\nmount c /srv/c\nc:\\START.BAT\n", "[autoexec]\nmount d /srv/d\n",
+       "C=/srv/c@a.conf:2"},
+      {"exit ends it", "[autoexec]\nmount c /srv/c\nexit\n", "[autoexec]\nmount d /srv/d\n",
+       "C=/srv/c@a.conf:2"},
+      {"a file without [autoexec] adds nothing", "[autoexec]\nmount c /srv/c\n",
+       "[dosbox]\nmemsize=16\n", "C=/srv/c@a.conf:2"},
+      {"overwrite: only the last file's [autoexec]",
+       "[autoexec]\nmount c /srv/c\n[dosbox]\nautoexec_section=overwrite\n",
+       "[autoexec]\nmount d /srv/d\n", "D=/srv/d@b.conf:2"},
+      {"overwrite set by the last file, in its own spelling", "[autoexec]\nmount c /srv/c\n",
+       "[DOSBOX]\n  Autoexec_Section = Overwrite \n[autoexec]\nmount d /srv/d\n",
+       "D=/srv/d@b.conf:4"},
+      {"overwrite: a last file without a line in one leaves the one before",
+       "[dosbox]\nautoexec_section=overwrite\n[autoexec]\nmount c /srv/c\n",
+       "[autoexec]\n# mount d /srv/d\n\n", "C=/srv/c@a.conf:4"},
+      {"a later file's join wins over overwrite",
+       "[dosbox]\nautoexec_section=overwrite\n[autoexec]\nmount c /srv/c\n",
+       "[dosbox]\nautoexec_section=join\n[autoexec]\nmount d /srv/d\n",
+       "C=/srv/c@a.conf:4 D=/srv/d@b.conf:4"},
+      {"the setting counts only in [dosbox]",
+       "[autoexec]\nmount c /srv/c\n[sdl]\nautoexec_section=overwrite\n",
+       "[autoexec]\nmount d /srv/d\n", "C=/srv/c@a.conf:2 D=/srv/d@b.conf:2"},
+      {"-pr starts at the last configuration's directory", "[autoexec]\nmount -pr c drive_c\n", "",
+       "C=/etc/last/drive_c@a.conf:2"},
+  };
+  for (const FilesCase& c : cases) {
+    EXPECT_EQ(describedWithFiles(readAll({{"a.conf", c.a}, {"b.conf", c.b}}).mounts), c.drives)
+        << c.what;
+  }
+}
+
+TEST(DosboxConfigTest, WhatTheBoardStartsWithAcrossConfigurations) {
+  const DosboxSetup setup = readAll({{"a.conf", "[autoexec]\nmount c /srv/c\nSET SFPATH=C:\\SF\n"},
+                                     {"b.conf", "[autoexec]\nc:\ncd \\SF\nsf\ncd \\X\n"}});
+  const DosboxBoardStart& start = setup.board;
+  ASSERT_TRUE(start.sfPath.has_value());
+  EXPECT_EQ(start.sfPath->value, "C:\\SF");
+  EXPECT_EQ(lineName(start.sfPath->line), "a.conf:3");
+  EXPECT_EQ(lineName(start.placeLine), "b.conf:3");
+  EXPECT_EQ(lineName(start.startLine), "b.conf:4");
+  EXPECT_EQ(start.place.directories['C' - 'A'], "SF");
+}
+
+// A problem names the file and its line; a line of a batch that does not
+// run (an earlier file's, under overwrite) is none.
+TEST(DosboxConfigTest, LinesThatCannotBeReadInSeveralConfigurations) {
+  EXPECT_TRUE(failsWith(FailureKind::kIo,
+                        "b.conf:3: mount d bbs: \"bbs\" is relative, so it depends on where DOSBox "
+                        "was started; write it from the root",
+                        [] {
+                          readAll({{"a.conf", "[autoexec]\nmount c /srv/c\n"},
+                                   {"b.conf", "[autoexec]\n\nmount d bbs\n"}});
+                        }));
+  EXPECT_TRUE(failsWith(FailureKind::kIo,
+                        "b.conf:1: # x\\0: a NUL byte, which no line of a DOSBox configuration "
+                        "holds",
+                        [] {
+                          readAll({{"a.conf", ""}, {"b.conf", "# x"s + "\0"s + "\n"}});
+                        }));
+  const DosboxSetup overwritten =
+      readAll({{"a.conf", "[autoexec]\nmount c bbs\n"},
+               {"b.conf", "[dosbox]\nautoexec_section=overwrite\n[autoexec]\nmount d /srv/d\n"}});
+  EXPECT_EQ(describedWithFiles(overwritten.mounts), "D=/srv/d@b.conf:4");
 }
 
 TEST(DosboxConfigTest, AbsolutePaths) {

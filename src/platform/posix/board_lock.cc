@@ -49,21 +49,50 @@ std::string byWhomOn(int fd) {
   return byWhom(fstat(fd, &status) == 0 ? lockHolder(status) : std::nullopt);
 }
 
-// A read lock over the whole file is asked about, never taken: taking and
-// dropping one could fail the board's own write lock in between. F_GETLK
-// reports the classic record locks of other processes (with their process)
-// and open file description locks alike (without one), and never a read
-// lock, so a board that merely reads under its sharing emulation does not
-// make the board busy. Who holds a write lock, when one does.
-std::optional<std::string> writeLocker(int fd, const FileNames& area) {
+// DOSBox-X's sharing turns a DOS program's share mode into an fcntl lock
+// on this one byte, far beyond any SFFAREA.DAT: a write lock where the
+// mode denies others reading (deny read, or deny all on a file open for
+// writing), a read lock where it denies them writing only.
+constexpr off_t kShareModeByte = off_t{1} << 32;
+
+/// A write lock another process holds on `fd` between `start` and
+/// `start + length` (0: to the end and beyond), with its range and holder.
+std::optional<struct flock> writeLockOn(int fd, const FileNames& area, off_t start, off_t length) {
+  // A read lock is asked about, never taken: taking and dropping one could
+  // fail the board's own write lock in between. F_GETLK reports the classic
+  // record locks of other processes (with their process) and open file
+  // description locks alike (without one), and never a read lock.
   struct flock probe {};
   probe.l_type = F_RDLCK;
   probe.l_whence = SEEK_SET;
-  probe.l_start = 0;
-  probe.l_len = 0;  // to the end and beyond it
+  probe.l_start = start;
+  probe.l_len = length;
   if (fcntl(fd, F_GETLK, &probe) != 0) raiseErrno(area, "test record locks", errno);
   if (probe.l_type == F_UNLCK) return std::nullopt;
-  return byWhom(probe.l_pid > 0 ? std::optional<pid_t>(probe.l_pid) : std::nullopt);
+  return probe;
+}
+
+std::string byWhom(const struct flock& lock) {
+  return byWhom(lock.l_pid > 0 ? std::optional<pid_t>(lock.l_pid) : std::nullopt);
+}
+
+/// Why SFFAREA.DAT (`fd`) keeps the run out, where a lock of another
+/// process's does, as DOS would have it: a write lock on any of its
+/// content (the board editing its areas), or DOSBox-X's share-mode lock
+/// of a program that denies others reading it. The run only reads it, so
+/// a mode that denies writing alone, a read lock, or the file merely open
+/// never keeps it out.
+std::optional<std::string> lockedOutBy(int fd, const FileNames& area) {
+  const std::optional<struct flock> any = writeLockOn(fd, area, 0, 0);
+  if (!any) return std::nullopt;
+  const bool shareMode = any->l_start == kShareModeByte && any->l_len == 1;
+  if (!shareMode) return describe(area) + " is write-locked " + byWhom(*any);
+  // Besides the share-mode lock, a lock on the content says more.
+  std::optional<struct flock> content = writeLockOn(fd, area, 0, kShareModeByte);
+  if (!content) content = writeLockOn(fd, area, kShareModeByte + 1, 0);
+  if (content) return describe(area) + " is write-locked " + byWhom(*content);
+  return describe(area) + " is open " + byWhom(*any) +
+         " in a DOS share mode that denies others reading it (DOSBox-X's lock at byte 4 GiB)";
 }
 
 /// The lock file open, or why there is none to use.
@@ -164,8 +193,8 @@ bool BoardLock::tryTake(int areaFd, const FileNames& area, const Place& place, H
   const Tell tell = [notices](std::string line) {
     if (notices != nullptr) notices->add(std::move(line));
   };
-  if (std::optional<std::string> holder = writeLocker(areaFd, area)) {
-    tell(describe(area) + " is write-locked " + *holder);
+  if (std::optional<std::string> why = lockedOutBy(areaFd, area)) {
+    tell(*why);
     return false;
   }
   struct stat areaStatus {};

@@ -24,6 +24,9 @@ inline constexpr const char* kBoardLockFileName = ".kelvato.lock";
 /// The board's programs (DOS ones under a sharing emulation, many tools)
 /// lock records of SFFAREA.DAT with fcntl, so an fcntl write lock on any
 /// byte of it makes the board busy too; readers, and read locks, never do.
+/// Among them is DOSBox-X's write lock at byte 4 GiB, its lock of a DOS
+/// share mode that denies others reading, which is told as such; its read
+/// lock there, a mode that denies writing only, lets the run in.
 ///
 /// Where no lock file can be made or used (a read-only board directory, a
 /// runner who may not make it), that is told once and the board is locked

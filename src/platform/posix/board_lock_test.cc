@@ -195,16 +195,60 @@ TEST_P(BoardLockHolders, OnlyTheLockFileOrAWriteLockMakesTheBoardBusy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, BoardLockHolders,
-    ::testing::Values(Holder{"TheLockFilesFlock", HeldBy::kLockFileFlock, true},
-                      Holder{"DirectoryFlock", HeldBy::kDirectoryFlock, false},
-                      Holder{"AreaFileFlock", HeldBy::kAreaFlock, false},
-                      Holder{"WriteLockOnTheWholeFile", HeldBy::kRecordLock, true, F_WRLCK},
-                      Holder{"WriteLockOnOneRecord", HeldBy::kRecordLock, true, F_WRLCK, 256, 256},
-                      Holder{"WriteLockFarPastTheEnd", HeldBy::kRecordLock, true, F_WRLCK,
-                             off_t{1} << 40, 1},
-                      Holder{"ReadLockOnTheWholeFile", HeldBy::kRecordLock, false, F_RDLCK},
-                      Holder{"ReadLockOnOneRecord", HeldBy::kRecordLock, false, F_RDLCK, 256, 256}),
+    ::testing::Values(
+        Holder{"TheLockFilesFlock", HeldBy::kLockFileFlock, true},
+        Holder{"DirectoryFlock", HeldBy::kDirectoryFlock, false},
+        Holder{"AreaFileFlock", HeldBy::kAreaFlock, false},
+        Holder{"WriteLockOnTheWholeFile", HeldBy::kRecordLock, true, F_WRLCK},
+        Holder{"WriteLockOnOneRecord", HeldBy::kRecordLock, true, F_WRLCK, 256, 256},
+        Holder{"WriteLockFarPastTheEnd", HeldBy::kRecordLock, true, F_WRLCK, off_t{1} << 40, 1},
+        // DOSBox-X's lock of a DOS share mode, at byte 4 GiB: a
+        // write lock denies others reading, a read lock writing.
+        Holder{"ShareModeDenyingReading", HeldBy::kRecordLock, true, F_WRLCK, off_t{1} << 32, 1},
+        Holder{"ShareModeDenyingWritingOnly", HeldBy::kRecordLock, false, F_RDLCK, off_t{1} << 32,
+               1},
+        Holder{"ReadLockOnTheWholeFile", HeldBy::kRecordLock, false, F_RDLCK},
+        Holder{"ReadLockOnOneRecord", HeldBy::kRecordLock, false, F_RDLCK, 256, 256}),
     [](const ::testing::TestParamInfo<Holder>& holder) { return std::string(holder.param.name); });
+
+/// An open file description lock of `type` on `fd` from `start` for `length`.
+bool lockRange(int fd, short type, off_t start, off_t length) {
+  struct flock record {};
+  record.l_type = type;
+  record.l_whence = SEEK_SET;
+  record.l_start = start;
+  record.l_len = length;
+  return fcntl(fd, F_OFD_SETLK, &record) == 0;
+}
+
+// What a busy board is said to be held by: a lock on the content is the
+// board editing its areas, even beside a share mode's lock; the share
+// mode's lock alone is a program that keeps others from reading the file.
+TEST_F(BoardLockTest, AShareModeThatDeniesReadingIsToldApartFromEditing) {
+  const std::string area = "C:\\SF\\SFFAREA.DAT (" + this->area() + ")";
+  const std::string unnamed = "by another process, which the system does not name";
+  Fd board(openArea(O_RDWR));
+  ASSERT_TRUE(lockRange(board.get(), F_WRLCK, off_t{1} << 32, 1));
+  Fd run(openArea());
+  BoardLock attempt;
+  EXPECT_FALSE(take(attempt, run.get()));
+  EXPECT_EQ(notices(),
+            std::vector<std::string>{area + " is open " + unnamed +
+                                     " in a DOS share mode that denies others reading it "
+                                     "(DOSBox-X's lock at byte 4 GiB)"});
+  for (const off_t start : {off_t{256}, (off_t{1} << 32) + 1}) {
+    Fd editor(openArea(O_RDWR));
+    ASSERT_TRUE(lockRange(editor.get(), F_WRLCK, start, 256));
+    EXPECT_FALSE(take(attempt, run.get()));
+    EXPECT_EQ(notices(), std::vector<std::string>{area + " is write-locked " + unnamed}) << start;
+  }
+  // A whole-file lock takes in the share mode's byte, and is editing.
+  Fd whole(openArea(O_RDWR));
+  ASSERT_TRUE(lockRange(board.get(), F_UNLCK, off_t{1} << 32, 1));
+  ASSERT_TRUE(lockRange(whole.get(), F_WRLCK, 0, 0));
+  EXPECT_FALSE(take(attempt, run.get()));
+  EXPECT_EQ(notices(), std::vector<std::string>{area + " is write-locked " + unnamed});
+}
 
 // A lock file that is not the program's own is never used, nor changed:
 // one line says why, and the board is locked as before, on SFFAREA.DAT and

@@ -1,5 +1,7 @@
-// The board's DOSBox configuration, as KELVATO_DOSBOX_CONF names it.
+// The board's DOSBox configurations, as KELVATO_DOSBOX_CONF names them.
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/common/configured_drives.h"
 #include "platform/posix/posix_file.h"
@@ -20,15 +22,35 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+/// The files of a list written as PATH is: ":" between them, empty ones
+/// passed over.
+std::vector<std::string> filesOf(const std::string& list) {
+  std::vector<std::string> files;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t colon = std::min(list.find(':', start), list.size());
+    if (colon > start) files.push_back(list.substr(start, colon - start));
+    start = colon + 1;
+  }
+  return files;
+}
+
 }  // namespace
 
 ConfiguredDrives loadConfiguredDrives() {
-  const std::optional<std::string> path = nonEmptyVariable(kDosboxConfigVariable);
-  if (!path) return {};
-  const std::unique_ptr<HostFile> file =
-      openPosixFileForReading({kDosboxConfigVariable, *path, ""});
-  const MountPathRules rules{isAbsolutePosixPath, nonEmptyVariable("HOME"), directoryOf(*path)};
-  return ConfiguredDrives(*path, readDosboxConfig(*file, *path, rules));
+  const std::optional<std::string> list = nonEmptyVariable(kDosboxConfigVariable);
+  if (!list) return {};
+  std::vector<std::string> files = filesOf(*list);
+  if (files.empty()) return {};
+  const MountPathRules rules{isAbsolutePosixPath, nonEmptyVariable("HOME"),
+                             directoryOf(files.back())};
+  DosboxSetup setup = readDosboxConfigs(
+      files,
+      [&](std::size_t at) {
+        return openPosixFileForReading({kDosboxConfigVariable, files[at], ""});
+      },
+      rules);
+  return ConfiguredDrives(std::move(files), std::move(setup));
 }
 
 }  // namespace kelvato

@@ -1,9 +1,11 @@
-// The board's DOSBox configuration, as KELVATO_DOSBOX_CONF names it.
+// The board's DOSBox configurations, as KELVATO_DOSBOX_CONF names them.
 #include "platform/win32/dosbox_config_file.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "platform/win32/environment.h"
 #include "platform/win32/wide_text.h"
@@ -48,6 +50,19 @@ std::wstring folderOf(const std::wstring& path) {
   return path.substr(0, separator == 0 || driveRoot ? separator + 1 : separator);
 }
 
+/// The files of a list written as PATH is: ";" between them, empty ones
+/// passed over.
+std::vector<std::wstring> filesOf(const std::wstring& list) {
+  std::vector<std::wstring> files;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t semicolon = std::min(list.find(L';', start), list.size());
+    if (semicolon > start) files.push_back(list.substr(start, semicolon - start));
+    start = semicolon + 1;
+  }
+  return files;
+}
+
 }  // namespace
 
 std::wstring wideFromConfigText(std::string_view text) {
@@ -65,16 +80,25 @@ std::wstring boardDriveDirectory(char letter, const ConfiguredDrives& drives) {
 
 ConfiguredDrives loadConfiguredDrives() {
   const std::wstring variable = wideFromCp437(kDosboxConfigVariable);
-  const std::optional<std::wstring> path = nonEmptyVariable(variable);
-  if (!path) return {};
-  const std::unique_ptr<HostFile> file = openWin32FileForReading({kDosboxConfigVariable, *path});
+  const std::optional<std::wstring> list = nonEmptyVariable(variable);
+  if (!list) return {};
+  const std::vector<std::wstring> files = filesOf(*list);
+  if (files.empty()) return {};
   std::optional<std::string> home;
   if (const std::optional<std::wstring> value = nonEmptyVariable(L"HOME")) {
     home = configTextFromWide(*value);
   }
-  const MountPathRules rules{isAbsoluteWindowsPath, home, configTextFromWide(folderOf(*path))};
-  const std::string name = cp437FromWide(*path);
-  return ConfiguredDrives(name, readDosboxConfig(*file, name, rules));
+  const MountPathRules rules{isAbsoluteWindowsPath, home,
+                             configTextFromWide(folderOf(files.back()))};
+  std::vector<std::string> names;
+  for (const std::wstring& file : files) names.push_back(cp437FromWide(file));
+  DosboxSetup setup = readDosboxConfigs(
+      names,
+      [&](std::size_t at) {
+        return openWin32FileForReading({kDosboxConfigVariable, files[at]});
+      },
+      rules);
+  return ConfiguredDrives(std::move(names), std::move(setup));
 }
 
 }  // namespace kelvato

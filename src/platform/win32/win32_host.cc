@@ -17,6 +17,7 @@
 #include "platform/common/terminal_choice.h"
 #include "platform/common/unknown_variables.h"
 #include "platform/win32/beeper.h"
+#include "platform/win32/board_drive_path.h"
 #include "platform/win32/console_control.h"
 #include "platform/win32/console_terminal.h"
 #include "platform/win32/dosbox_config_file.h"
@@ -221,9 +222,14 @@ class Win32Host : public Host {
               .notFound = &notFound_};
     }
     const auto directory = [this](char letter) { return boardDriveDirectory(letter, drives_); };
-    return {.dos = std::string(dosPath),
-            .host = windowsPathFor(boardPath, directory),
-            .notFound = &notFound_};
+    std::optional<std::wstring> host = windowsPathFor(boardPath, directory);
+    // On a drive of the board's the names are DOSBox's own, "~N" names too.
+    const std::wstring folder = drive ? directory(*drive) : std::wstring();
+    if (host && !folder.empty()) {
+      host = boardDrivePath(boardPath, folder,
+                            [this](const std::string& note) { notices_.addOnce(note, note); });
+    }
+    return {.dos = std::string(dosPath), .host = std::move(host), .notFound = &notFound_};
   }
 
   /// Where a file that is not there was looked for, and where SFPATH came from.
@@ -270,7 +276,8 @@ class Win32Host : public Host {
       isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) && isConsole(GetStdHandle(STD_ERROR_HANDLE))
           ? std::optional<HeldReasons>(std::in_place)
           : std::nullopt;
-  HostNotices notices_;
+  // Mutable because finding a file's name may have something to tell.
+  mutable HostNotices notices_;
 };
 
 }  // namespace
