@@ -1,5 +1,6 @@
 #include "platform/posix/directory_walk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,8 +209,11 @@ HeldDirectories::Walked HeldDirectories::walk(const FileNames& names, bool toFil
     const std::string& name = next.name;
     if (toFile && !namesLeft()) {
       struct stat info {};
-      if (last == LastLink::kFollow && name != "." && name != ".." &&
-          ::fstatat(at->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      // A name the directory's listing shows as a file or a directory is
+      // no link to follow (one that became a link since is not followed).
+      const unsigned char listed = at->typeOf(name);
+      if (last == LastLink::kFollow && name != "." && name != ".." && listed != DT_REG &&
+          listed != DT_DIR && ::fstatat(at->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
           S_ISLNK(info.st_mode)) {
         const PendingFd link(openEntry(at->fd(), name.c_str()));
         if (link.get() >= 0 && ::fstat(link.get(), &info) == 0 && S_ISLNK(info.st_mode)) {

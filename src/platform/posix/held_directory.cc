@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,10 +24,6 @@ int directoryFd(const Place& place) {
   return place.directory->fd();
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
 }  // namespace
 
 HeldDirectory::~HeldDirectory() {
@@ -39,35 +36,80 @@ std::string HeldDirectory::pathOf(std::string_view name) const {
   return path_ + "/" + std::string(name);
 }
 
+void HeldDirectory::compact() {
+  if (!names_ || !removedSince_) return;
+  std::erase_if(*names_, [this](const std::string& name) { return !types_.contains(name); });
+  removedSince_ = false;
+}
+
 const std::vector<std::string>* HeldDirectory::entries() {
-  if (!listed_) {
-    listed_ = true;
-    // Read through a descriptor of its own: the held one may be O_PATH,
-    // and a listing moves the one it reads.
-    const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::unique_ptr<DIR, DirCloser> dir(fd >= 0 ? ::fdopendir(fd) : nullptr);
-    if (fd >= 0 && !dir) ::close(fd);
-    if (dir) {
-      std::vector<std::string> names;
-      while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
+  compact();
+  if (listed_) return names_ ? &*names_ : nullptr;
+  listed_ = true;
+  // A held directory open for reading is read itself (nothing else moves
+  // its position); an O_PATH one through a descriptor of its own.
+  const int fd = readable_ ? fd_ : ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::vector<std::string> names;
+  alignas(dirent64) char buffer[32 * 1024];
+  bool whole = true;
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      whole = false;
+      break;
+    }
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") {
+        names.emplace_back(name);
+        types_.emplace(name, entry->d_type);
       }
-      lookup_.insert(names.begin(), names.end());
-      names_ = std::move(names);
+      at += entry->d_reclen;
     }
   }
-  return names_ ? &*names_ : nullptr;
+  if (fd != fd_) ::close(fd);
+  if (!whole) {
+    types_.clear();
+    return nullptr;
+  }
+  names_ = std::move(names);
+  return &*names_;
 }
 
 bool HeldDirectory::has(const std::string& name) {
-  if (name != "." && name != ".." && entries() != nullptr) return lookup_.contains(name);
+  if (name != "." && name != ".." && entries() != nullptr) return types_.contains(name);
   struct stat info {};
   return ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+unsigned char HeldDirectory::typeOf(const std::string& name) {
+  const auto found = types_.find(name);
+  return found != types_.end() ? found->second : static_cast<unsigned char>(DT_UNKNOWN);
+}
+
 void HeldDirectory::noteMade(const std::string& name) {
-  if (names_ && lookup_.insert(name).second) names_->push_back(name);
+  compact();
+  if (names_ && types_.emplace(name, static_cast<unsigned char>(DT_UNKNOWN)).second)
+    names_->push_back(name);
+}
+
+void HeldDirectory::noteRemoved(const std::string& name) {
+  // Taken out of the order of names when they are next asked for.
+  if (names_ && types_.erase(name) != 0) removedSince_ = true;
+}
+
+int HeldDirectory::writeRefusal() {
+  if (!writeRefusal_) {
+    writeRefusal_ = ::syscall(SYS_faccessat2, fd_, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    if (*writeRefusal_ == ENOSYS) {
+      writeRefusal_ = ::faccessat(fd_, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    }
+  }
+  return *writeRefusal_;
 }
 
 Place Place::beside(const std::string& sibling) const {
@@ -100,7 +142,9 @@ int statIn(const Place& place, struct stat& info) {
 int unlinkIn(const Place& place) {
   const int dir = directoryFd(place);
   if (dir < 0) return -1;
-  return ::unlinkat(dir, place.name.c_str(), 0);
+  if (::unlinkat(dir, place.name.c_str(), 0) != 0) return -1;
+  place.directory->noteRemoved(place.name);
+  return 0;
 }
 
 int renameIn(const Place& from, const Place& to, unsigned flags) {
@@ -108,8 +152,13 @@ int renameIn(const Place& from, const Place& to, unsigned flags) {
   if (fromDir < 0) return -1;
   const int toDir = directoryFd(to);
   if (toDir < 0) return -1;
-  if (flags == 0) return ::renameat(fromDir, from.name.c_str(), toDir, to.name.c_str());
-  return ::renameat2(fromDir, from.name.c_str(), toDir, to.name.c_str(), flags);
+  const int done = flags == 0
+                       ? ::renameat(fromDir, from.name.c_str(), toDir, to.name.c_str())
+                       : ::renameat2(fromDir, from.name.c_str(), toDir, to.name.c_str(), flags);
+  if (done != 0) return -1;
+  from.directory->noteRemoved(from.name);
+  to.directory->noteMade(to.name);
+  return 0;
 }
 
 int linkIn(const Place& from, const Place& to) {
@@ -117,7 +166,9 @@ int linkIn(const Place& from, const Place& to) {
   if (fromDir < 0) return -1;
   const int toDir = directoryFd(to);
   if (toDir < 0) return -1;
-  return ::linkat(fromDir, from.name.c_str(), toDir, to.name.c_str(), 0);
+  if (::linkat(fromDir, from.name.c_str(), toDir, to.name.c_str(), 0) != 0) return -1;
+  to.directory->noteMade(to.name);
+  return 0;
 }
 
 std::optional<std::string> linkTextIn(const Place& place) {
@@ -131,6 +182,12 @@ std::optional<std::string> linkTextIn(const Place& place) {
       return text;
     }
   }
+}
+
+std::optional<std::string> heldPathOf(const Place& place) {
+  static const bool procThere = ::access("/proc/self/fd", X_OK) == 0;
+  if (!place.directory || !procThere) return std::nullopt;
+  return "/proc/self/fd/" + std::to_string(place.directory->fd()) + "/" + place.name;
 }
 
 int syncDirectoryIn(const Place& place) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace kelvato {
@@ -40,16 +40,31 @@ class HeldDirectory {
   /// Whether it has an entry `name` (a dangling link counts): from its
   /// entries, else asked of the file system.
   bool has(const std::string& name);
+  /// What the listing says entry `name` is (DT_REG, DT_LNK, ...): DT_UNKNOWN
+  /// where it cannot tell (not listed, made since, or a file system that
+  /// does not say).
+  unsigned char typeOf(const std::string& name);
   /// Adds the entry the run is making, so another spelling finds it.
   void noteMade(const std::string& name);
+  /// Drops the entry the run removed.
+  void noteRemoved(const std::string& name);
+
+  /// Whether the runner may create and remove entries in it (0, or the
+  /// errno), asked of the kernel once.
+  int writeRefusal();
 
  private:
+  /// Takes what the run removed out of the order of names.
+  void compact();
+
   int fd_;
   std::string path_;
   bool readable_;
   bool listed_ = false;
   std::optional<std::vector<std::string>> names_;
-  std::unordered_set<std::string> lookup_;
+  std::unordered_map<std::string, unsigned char> types_;  // the entries there are
+  bool removedSince_ = false;  // names_ still holds entries the run removed
+  std::optional<int> writeRefusal_;
 };
 
 /// Where a file is: a held directory and a name in it. Without a
@@ -82,6 +97,11 @@ int renameIn(const Place& from, const Place& to, unsigned flags = 0);
 int linkIn(const Place& from, const Place& to);
 /// The link's text (readlinkat); nothing, errno set, when it is none.
 std::optional<std::string> linkTextIn(const Place& place);
+
+/// The path by which the kernel reaches the place through its held
+/// directory (/proc/self/fd/N/name), for the calls that take no directory
+/// descriptor; nothing where /proc is not there.
+std::optional<std::string> heldPathOf(const Place& place);
 
 /// Flushes the entries of the place's directory to stable storage: 0 or
 /// the errno. A file system that cannot sync a directory (EINVAL) has

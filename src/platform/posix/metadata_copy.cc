@@ -1,5 +1,6 @@
 #include "platform/posix/metadata_copy.h"
 
+#include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -106,27 +107,61 @@ void giveAttributes(int fd, int model, std::vector<std::string>& notGiven) {
   }
 }
 
-/// The copied attributes of the file open on `file`, by name, with their values.
-std::vector<std::pair<std::string, std::optional<std::string>>> copiedAttributes(int file) {
+/// The copied attributes of the file named `path` (its last name not
+/// followed), by name, with their values.
+std::vector<std::pair<std::string, std::optional<std::string>>> copiedAttributes(
+    const std::string& path) {
+  const char* file = path.c_str();
   std::vector<std::string> names = attributeNames(
-      [&](char* buffer, std::size_t size) { return flistxattr(file, buffer, size); });
+      [&](char* buffer, std::size_t size) { return llistxattr(file, buffer, size); });
   std::sort(names.begin(), names.end());
   std::vector<std::pair<std::string, std::optional<std::string>>> attributes;
   for (std::string& name : names) {
     std::optional<std::string> value = attributeValue([&](char* buffer, std::size_t size) {
-      return fgetxattr(file, name.c_str(), buffer, size);
+      return lgetxattr(file, name.c_str(), buffer, size);
     });
     attributes.emplace_back(std::move(name), std::move(value));
   }
   return attributes;
 }
 
+/// The same for the file open on `fd`.
+std::vector<std::pair<std::string, std::optional<std::string>>> copiedAttributes(int fd) {
+  std::vector<std::string> names =
+      attributeNames([&](char* buffer, std::size_t size) { return flistxattr(fd, buffer, size); });
+  std::sort(names.begin(), names.end());
+  std::vector<std::pair<std::string, std::optional<std::string>>> attributes;
+  for (std::string& name : names) {
+    std::optional<std::string> value = attributeValue(
+        [&](char* buffer, std::size_t size) { return fgetxattr(fd, name.c_str(), buffer, size); });
+    attributes.emplace_back(std::move(name), std::move(value));
+  }
+  return attributes;
+}
+
+/// The copied attributes of the file at `place`: through its held directory
+/// where /proc shows it, else from the file opened there.
+std::optional<std::vector<std::pair<std::string, std::optional<std::string>>>> copiedAttributesAt(
+    const Place& place) {
+  if (const std::optional<std::string> held = heldPathOf(place)) return copiedAttributes(*held);
+  const int fd = openIn(place, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  auto attributes = copiedAttributes(fd);
+  ::close(fd);
+  return attributes;
+}
+
 }  // namespace
 
-bool hasMetadataOf(int fd, const struct stat& info, int modelFd, const struct stat& model) {
-  return info.st_uid == model.st_uid && info.st_gid == model.st_gid &&
-         (info.st_mode & 07777) == (model.st_mode & 07777) &&
-         copiedAttributes(fd) == copiedAttributes(modelFd);
+bool hasMetadataOf(const Place& place, const struct stat& info, const Place& modelPlace,
+                   const struct stat& model) {
+  if (info.st_uid != model.st_uid || info.st_gid != model.st_gid ||
+      (info.st_mode & 07777) != (model.st_mode & 07777)) {
+    return false;
+  }
+  const auto attributes = copiedAttributesAt(place);
+  const auto modelAttributes = copiedAttributesAt(modelPlace);
+  return attributes && modelAttributes && *attributes == *modelAttributes;
 }
 
 std::vector<std::string> giveMetadata(int fd, const FileNames& names, int modelFd,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/posix/file_names.h"
+#include "platform/posix/held_directory.h"
 
 namespace kelvato {
 
@@ -20,9 +21,10 @@ namespace kelvato {
 std::vector<std::string> giveMetadata(int fd, const FileNames& names, int modelFd,
                                       const struct stat& model);
 
-/// Whether the file open on `fd` (whose status is `info`) has all of that
-/// already: the model's owner, group, permission bits and copied
-/// attributes, and no copied attribute the model has not.
-bool hasMetadataOf(int fd, const struct stat& info, int modelFd, const struct stat& model);
+/// Whether the file at `place` (whose status is `info`) has all of that
+/// already: the model's at `modelPlace` owner, group, permission bits and
+/// copied attributes, and no copied attribute the model has not.
+bool hasMetadataOf(const Place& place, const struct stat& info, const Place& modelPlace,
+                   const struct stat& model);
 
 }  // namespace kelvato

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "host/host_file.h"
@@ -109,17 +110,25 @@ class PosixFileOf : public Base {
   }
 
   FileStamp stamp() override {
+    // The status taken as it was opened stands for the first stamp asked
+    // for: nothing of this run's came between, and a stamp taken earlier
+    // only ever sees a change later that a later one would not.
+    if (openedStamp_) return *std::exchange(openedStamp_, std::nullopt);
     struct stat info {};
     if (fstat(openFd(), &info) != 0) raiseErrno(names_, "stat", errno);
     return stampOf(info);
   }
+
+  /// `opened` is the file's status as it was opened (see stamp()).
+  void stampedWhenOpened(const struct stat& opened) { openedStamp_ = stampOf(opened); }
 
   bool tryLock(bool mayMakeLockFile) override {
     return board_.tryTake(openFd(), names_, place_, lockNotices_, mayMakeLockFile);
   }
 
  protected:
-  int openFd() const {
+  int openFd() {
+    openedStamp_.reset();
     if (fd_ < 0) raiseErrno(names_, "use", EBADF);
     return fd_;
   }
@@ -127,6 +136,7 @@ class PosixFileOf : public Base {
   int fd_;
   FileNames names_;
   Place place_;
+  std::optional<FileStamp> openedStamp_;
   bool created_;
   HostNotices* lockNotices_;
   BoardLock board_;  // held from tryLock until the file is closed

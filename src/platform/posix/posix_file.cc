@@ -14,15 +14,15 @@ constexpr const char* kNotRegular = "Not a regular file";
 
 using PosixFile = PosixFileOf<HostFile>;
 
-// Refuses anything but a regular file, then makes the descriptor blocking
-// again: it was opened non-blocking so that a FIFO could not hang the open.
-// `openFlags` are the flags it was opened with.
-void checkRegularAndBlock(const PendingFd& fd, const FileNames& names, int openFlags) {
+// Refuses anything but a regular file: it was opened non-blocking so that
+// a FIFO could not hang the open, which a regular file never does. Its
+// status as it was opened.
+struct stat checkRegular(const PendingFd& fd, const FileNames& names) {
   struct stat status {};
   if (fstat(fd.get(), &status) != 0) raiseErrno(names, "stat", errno);
   if (S_ISDIR(status.st_mode)) raiseErrno(names, "open", EISDIR);
   if (!S_ISREG(status.st_mode)) raiseIo(names, "open", kNotRegular);
-  if (fcntl(fd.get(), F_SETFL, openFlags & ~O_NONBLOCK) != 0) raiseErrno(names, "open", errno);
+  return status;
 }
 
 struct WriteOpen {
@@ -72,8 +72,10 @@ std::unique_ptr<HostFile> openPosixFileForReading(const FileNames& names, HostNo
   Place place = placeOf(names, LastLink::kFollow);
   PendingFd fd(openIn(place, kReadFlags));
   if (fd.get() < 0) raiseErrno(names, "open", errno);
-  checkRegularAndBlock(fd, names, kReadFlags);
-  return std::make_unique<PosixFile>(fd.release(), names, std::move(place), false, notices);
+  const struct stat opened = checkRegular(fd, names);
+  auto file = std::make_unique<PosixFile>(fd.release(), names, std::move(place), false, notices);
+  file->stampedWhenOpened(opened);
+  return file;
 }
 
 std::unique_ptr<HostFile> createPosixFileForWriting(const FileNames& names) {
@@ -81,7 +83,7 @@ std::unique_ptr<HostFile> createPosixFileForWriting(const FileNames& names) {
   const WriteOpen opened = openForWriting(place);
   PendingFd fd(opened.fd);
   if (fd.get() < 0) raiseErrno(names, "open", errno);
-  checkRegularAndBlock(fd, names, kWriteFlags);
+  checkRegular(fd, names);
   if (!opened.created && ftruncate(fd.get(), 0) != 0) raiseErrno(names, "truncate", errno);
   FileNames resolved = names;
   resolved.host = place.path;

@@ -1,6 +1,5 @@
 #include "platform/posix/temporary_names.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -37,15 +36,16 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 /// Removes the temporary `name` of the directory `dirFd` unless a live run
 /// holds its lock (every run locks its temporaries from their creation until
 /// they are gone or in place). One whose lock cannot be asked about is left
-/// to the process check alone.
-void removeUnlessHeld(int dirFd, const char* name) {
+/// to the process check alone. Whether it is gone.
+bool removeUnlessHeld(int dirFd, const char* name) {
   const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     ::close(fd);
-    return;
+    return false;
   }
-  ::unlinkat(dirFd, name, 0);
+  const bool removed = ::unlinkat(dirFd, name, 0) == 0;
   if (fd >= 0) ::close(fd);
+  return removed;
 }
 
 bool newer(const struct stat& a, const struct stat& b) {
@@ -63,27 +63,30 @@ std::string unfinishedNameFor(std::string_view name) { return unfinishedNameFor(
 
 std::vector<std::string> removeLeftoverTemporaries(const Place& place) {
   if (!place.directory) return {};
+  HeldDirectory& directory = *place.directory;
+  const std::vector<std::string>* listed = directory.entries();
+  if (listed == nullptr) return {};
   const std::string& name = place.name;
-  const std::optional<struct stat> file = regularFileAt(place);
+  const int dirFd = directory.fd();
+  std::optional<struct stat> file;
+  bool fileLooked = false;
   std::vector<std::pair<std::string, struct stat>> marks;
-  const int listed = ::openat(place.directory->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
-  if (listing == nullptr) {
-    if (listed >= 0) ::close(listed);
-    return {};
-  }
-  const int dirFd = ::dirfd(listing);
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::optional<std::int64_t> pid = temporaryOwnerOf(entry->d_name, name);
-    const bool mark = !pid && nameOfReadyMark(std::string_view(entry->d_name)) == name;
+  std::vector<std::string> removed;
+  // The directory's one listing, kept for the run: what a killed run left
+  // was there before this one started.
+  for (const std::string& entry : *listed) {
+    const std::optional<std::int64_t> pid = temporaryOwnerOf(entry, name);
+    const bool mark = !pid && nameOfReadyMark(std::string_view(entry)) == name;
     if (!pid && !mark) continue;
     struct stat info {};
-    if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::fstatat(dirFd, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (mark) {
-      if (isSingleFile(info) && info.st_uid == geteuid()) {
-        marks.emplace_back(entry->d_name, info);
-      }
+      if (isSingleFile(info) && info.st_uid == geteuid()) marks.emplace_back(entry, info);
       continue;
+    }
+    if (!fileLooked) {
+      file = regularFileAt(place);
+      fileLooked = true;
     }
     // A second name a killed run gave the file itself, to keep the old one
     // reachable while it was replaced, goes too: the file keeps its name.
@@ -91,9 +94,9 @@ std::vector<std::string> removeLeftoverTemporaries(const Place& place) {
       continue;
     }
     if (info.st_uid != geteuid() && !(file && info.st_uid == file->st_uid)) continue;
-    if (isProcessGone(*pid)) removeUnlessHeld(dirFd, entry->d_name);
+    if (isProcessGone(*pid) && removeUnlessHeld(dirFd, entry.c_str())) removed.push_back(entry);
   }
-  ::closedir(listing);
+  for (const std::string& entry : removed) directory.noteRemoved(entry);
   std::stable_sort(marks.begin(), marks.end(),
                    [](const auto& a, const auto& b) { return newer(a.second, b.second); });
   std::vector<std::string> names;
