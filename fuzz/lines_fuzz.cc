@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "spitfire/file_entry.h"
-#include "spitfire/plain_lines.h"
-#include "spitfire/text_input.h"
+#include "io/plain_lines.h"
+#include "io/text_input.h"
 #include "test_support/board_text.h"
 #include "test_support/fake_host.h"
 

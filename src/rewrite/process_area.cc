@@ -8,10 +8,10 @@
 #include "rewrite/header_block.h"
 #include "screens/progress_line.h"
 #include "spitfire/file_entry.h"
-#include "spitfire/lf_endings_check.h"
-#include "spitfire/line_copier.h"
-#include "spitfire/text_input.h"
-#include "spitfire/text_output.h"
+#include "io/lf_endings_check.h"
+#include "io/line_copier.h"
+#include "io/text_input.h"
+#include "io/text_output.h"
 
 namespace kelvato {
 

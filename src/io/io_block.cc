@@ -1,4 +1,4 @@
-#include "spitfire/io_block.h"
+#include "io/io_block.h"
 
 #include <array>
 

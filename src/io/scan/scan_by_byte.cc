@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "spitfire/scan/byte_scan.h"
+#include "io/scan/byte_scan.h"
 
 namespace kelvato::scan {
 

@@ -1,4 +1,4 @@
-#include "spitfire/plain_lines.h"
+#include "io/plain_lines.h"
 
 #include <gtest/gtest.h>
 

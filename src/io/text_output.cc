@@ -1,9 +1,9 @@
-#include "spitfire/text_output.h"
+#include "io/text_output.h"
 
 #include <cstring>
 
 #include "base/failure.h"
-#include "spitfire/comparing_replacement.h"
+#include "io/comparing_replacement.h"
 
 namespace kelvato {
 

@@ -1,4 +1,4 @@
-#include "spitfire/text_input.h"
+#include "io/text_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "spitfire/plain_lines.h"
+#include "io/plain_lines.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 
-#include "spitfire/scan/byte_scan.h"
+#include "io/scan/byte_scan.h"
 
 namespace kelvato {
 

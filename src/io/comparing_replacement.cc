@@ -1,4 +1,4 @@
-#include "spitfire/comparing_replacement.h"
+#include "io/comparing_replacement.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "host/host.h"
-#include "spitfire/io_block.h"
+#include "io/io_block.h"
 
 namespace kelvato {
 

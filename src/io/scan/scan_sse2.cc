@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "spitfire/scan/byte_scan.h"
+#include "io/scan/byte_scan.h"
 
 namespace kelvato::scan {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "spitfire/scan/byte_scan.h"
+#include "io/scan/byte_scan.h"
 
 namespace kelvato::scan {
 namespace {

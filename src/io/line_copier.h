@@ -6,8 +6,8 @@
 
 #include "host/host.h"
 #include "host/stop_check.h"
-#include "spitfire/plain_lines.h"
-#include "spitfire/text_input.h"
+#include "io/plain_lines.h"
+#include "io/text_input.h"
 
 namespace kelvato {
 

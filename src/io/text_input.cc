@@ -1,11 +1,11 @@
-#include "spitfire/text_input.h"
+#include "io/text_input.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "spitfire/plain_lines.h"
-#include "spitfire/scan/byte_scan.h"
+#include "io/plain_lines.h"
+#include "io/scan/byte_scan.h"
 
 namespace kelvato {
 

@@ -1,7 +1,7 @@
 // The scanner for machines without a vector unit the build knows.
 #include <algorithm>
 
-#include "spitfire/scan/byte_scan.h"
+#include "io/scan/byte_scan.h"
 
 namespace kelvato::scan {
 
