@@ -69,35 +69,33 @@ void TextOutput::drain() {
   file_->write(buffer_.data(), size);
 }
 
-namespace {
-
-std::unique_ptr<ReplacementFile> newContentOf(Host& host, std::string_view dosPath,
-                                              std::string_view permissionsFrom,
-                                              ReplaceTarget target) {
+ReplacementOutput::NewContent ReplacementOutput::newContentOf(Host& host, std::string_view dosPath,
+                                                              std::string_view permissionsFrom,
+                                                              ReplaceTarget target) {
   if (host.mayLeaveAlone(dosPath, permissionsFrom, target)) {
-    return std::make_unique<ComparingReplacement>(host, dosPath, permissionsFrom, target,
-                                                  host.openForReading(dosPath));
+    auto comparing = std::make_unique<ComparingReplacement>(host, dosPath, permissionsFrom, target,
+                                                            host.openForReading(dosPath));
+    const ComparingReplacement* asked = comparing.get();
+    return {std::move(comparing), asked};
   }
-  return host.createReplacement(dosPath, permissionsFrom, target);
+  return {host.createReplacement(dosPath, permissionsFrom, target), nullptr};
 }
-
-}  // namespace
 
 ReplacementOutput::ReplacementOutput(Host& host, std::string_view dosPath,
                                      std::string_view permissionsFrom, ReplaceTarget target)
     : ReplacementOutput(newContentOf(host, dosPath, permissionsFrom, target)) {}
 
 bool ReplacementOutput::leftAlone() const {
-  const auto* comparing = dynamic_cast<const ComparingReplacement*>(replacement_);
-  return comparing != nullptr && comparing->leftAlone();
+  return comparing_ != nullptr && comparing_->leftAlone();
 }
 
-ReplacementOutput::ReplacementOutput(std::unique_ptr<ReplacementFile> file)
-    : ReplacementOutput(file.get(), std::move(file)) {}
+ReplacementOutput::ReplacementOutput(NewContent content)
+    : ReplacementOutput(content.file.get(), std::move(content)) {}
 
-ReplacementOutput::ReplacementOutput(ReplacementFile* replacement,
-                                     std::unique_ptr<ReplacementFile>&& file)
-    : TextOutput(std::move(file)), replacement_(replacement) {}
+ReplacementOutput::ReplacementOutput(ReplacementFile* replacement, NewContent&& content)
+    : TextOutput(std::move(content.file)),
+      replacement_(replacement),
+      comparing_(content.comparing) {}
 
 ReplaceOutcome ReplacementOutput::commit(const FileStamp* expected) {
   close();

@@ -9,6 +9,8 @@
 
 namespace kelvato {
 
+class ComparingReplacement;
+
 /// A text file opened for writing, written line by line through a buffer.
 class TextOutput {
  public:
@@ -63,9 +65,19 @@ class ReplacementOutput : public TextOutput {
                                const FileStamp* restoreStamp);
 
  private:
-  explicit ReplacementOutput(std::unique_ptr<ReplacementFile> file);
-  ReplacementOutput(ReplacementFile* replacement, std::unique_ptr<ReplacementFile>&& file);
+  /// The new content, and the comparing one when the host allowed leaving
+  /// the file alone (it is then that one).
+  struct NewContent {
+    std::unique_ptr<ReplacementFile> file;
+    const ComparingReplacement* comparing = nullptr;
+  };
+  static NewContent newContentOf(Host& host, std::string_view dosPath,
+                                 std::string_view permissionsFrom, ReplaceTarget target);
+  explicit ReplacementOutput(NewContent content);
+  ReplacementOutput(ReplacementFile* replacement, NewContent&& content);
+
   ReplacementFile* replacement_;
+  const ComparingReplacement* comparing_;  // none: the file is always replaced
 };
 
 }  // namespace kelvato
