@@ -27,8 +27,8 @@
 #include <set>
 #include <thread>
 
+#include "program_run.h"
 #include "scratch_board.h"
-#include "started_program.h"
 #include "test_support/board_text.h"
 
 namespace kelvato::e2e {
