@@ -160,7 +160,7 @@ TEST_F(LoaderTest, NotFoundNamesEveryPlaceTried) {
 }
 
 /// Whose rights a run has: the test's own and, when the test runs as root,
-/// an ordinary user's as well, switched to with setpriv.
+/// an ordinary user's as well.
 struct Runner {
   std::string name;
   uid_t uid;
@@ -210,10 +210,8 @@ ProgramResult runAs(const Runner& runner, const fs::path& directory, const std::
   how.directory = directory.string();
   how.program = KELVATO1_PATH;
   if (runner.uid != geteuid()) {
-    how.program = "/usr/bin/setpriv";
-    how.arguments = {"--reuid=" + std::to_string(runner.uid),
-                     "--regid=" + std::to_string(runner.gid), "--clear-groups", "--",
-                     KELVATO1_PATH};
+    how.userId = runner.uid;
+    how.groupId = runner.gid;
   }
   return runProgram(how);
 }
