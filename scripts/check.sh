@@ -37,8 +37,6 @@ command -v strace >/dev/null || need+=(strace)
 # The terminal emulator the screen tests draw on (tests only).
 command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -f /usr/include/vterm.h ] || need+=(libvterm-dev)
-# The loader tests run a case as an ordinary user through setpriv.
-command -v setpriv >/dev/null || need+=(util-linux)
 # The end-to-end tests beside the emulator the board runs in.
 command -v dosbox >/dev/null || need+=(dosbox)
 # The Windows zip's manual is the manual page as text.

@@ -14,7 +14,7 @@
 #include "platform/common/dosbox_names.h"
 #include "program_run.h"
 #include "scratch_board.h"
-#include "started_program.h"
+#include "test_support/started_program.h"
 #include "test_support/board_text.h"
 
 namespace kelvato::e2e {

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "board_files.h"
+#include "program_run.h"
 #include "scratch_board.h"
-#include "started_program.h"
 #include "test_support/as_user.h"
 #include "test_support/board_text.h"
 

@@ -1,9 +1,7 @@
 // kelvato1's search for its run-time support module.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <pwd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
@@ -162,7 +160,7 @@ TEST_F(LoaderTest, NotFoundNamesEveryPlaceTried) {
 }
 
 /// Whose rights a run has: the test's own and, when the test runs as root,
-/// an ordinary user's as well, switched to with setpriv.
+/// an ordinary user's as well.
 struct Runner {
   std::string name;
   uid_t uid;
@@ -212,10 +210,8 @@ ProgramResult runAs(const Runner& runner, const fs::path& directory, const std::
   how.directory = directory.string();
   how.program = KELVATO1_PATH;
   if (runner.uid != geteuid()) {
-    how.program = "/usr/bin/setpriv";
-    how.arguments = {"--reuid=" + std::to_string(runner.uid),
-                     "--regid=" + std::to_string(runner.gid), "--clear-groups", "--",
-                     KELVATO1_PATH};
+    how.userId = runner.uid;
+    how.groupId = runner.gid;
   }
   return runProgram(how);
 }
@@ -574,17 +570,12 @@ bool readUntil(int terminal, std::string& seen, const std::string& text) {
 
 TEST_F(LoaderTest, AsksOnTheTerminalUntilTheDirectoryHoldsTheModule) {
   placeModule(kModule, board.root() / "lib");
-  int terminal = -1;
-  pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (chdir(board.root().c_str()) != 0) _exit(126);
-    char* argv[] = {const_cast<char*>(KELVATO1_PATH), nullptr};
-    char* envp[] = {const_cast<char*>("PATH=/nonexistent"), const_cast<char*>("TERM=dumb"),
-                    nullptr};
-    execve(KELVATO1_PATH, argv, envp);
-    _exit(127);
-  }
+  StartOptions how;
+  how.environment = {{"PATH", "/nonexistent"}, {"TERM", "dumb"}};
+  how.directory = board.root().string();
+  how.terminal = support::TerminalOptions{.input = true};
+  StartedProgram program(KELVATO1_PATH, how);
+  const int terminal = program.terminal();
   std::string seen;
   ASSERT_TRUE(readUntil(terminal, seen, "Directory that holds it: ")) << seen;
   const std::string wrong = (board.root() / "nowhere").string() + "\n";
@@ -595,10 +586,7 @@ TEST_F(LoaderTest, AsksOnTheTerminalUntilTheDirectoryHoldsTheModule) {
   ASSERT_EQ(write(terminal, right.data(), right.size()), static_cast<ssize_t>(right.size()));
   EXPECT_TRUE(readUntil(terminal, seen, "Total file areas")) << seen;
   readUntil(terminal, seen, "\x04never");  // drain to the end
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(terminal);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(program.wait(), 0);
 }
 
 }  // namespace

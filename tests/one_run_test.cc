@@ -29,8 +29,8 @@
 #include <thread>
 
 #include "board_files.h"
+#include "program_run.h"
 #include "scratch_board.h"
-#include "started_program.h"
 #include "test_support/as_user.h"
 #include "test_support/board_text.h"
 

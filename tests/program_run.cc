@@ -3,19 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "started_program.h"
-
 namespace kelvato::e2e {
 
 ProgramResult runProgram(const ProgramRun& run) {
-  StartOptions how;
-  how.arguments = run.arguments;
-  how.environment = run.environment;
-  how.directory = run.directory;
-  how.closeStandardOutput = run.closeStandardOutput;
-  how.userId = run.userId;
-  how.groupId = run.groupId;
-  StartedProgram program(run.program, how);
+  StartedProgram program(run.program, run);
   ProgramResult result;
   while (run.signal != 0 && !result.signalled && program.running()) {
     if (!run.signalWhen || run.signalWhen(program.output())) {

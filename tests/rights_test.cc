@@ -31,8 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "program_run.h"
 #include "scratch_board.h"
-#include "started_program.h"
 #include "test_support/as_user.h"
 #include "test_support/board_text.h"
 

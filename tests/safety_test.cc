@@ -24,8 +24,8 @@
 #include <thread>
 
 #include "board_files.h"
+#include "program_run.h"
 #include "scratch_board.h"
-#include "started_program.h"
 #include "test_support/board_text.h"
 
 namespace kelvato::e2e {

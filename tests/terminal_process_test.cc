@@ -80,8 +80,7 @@ class OnATerminal : public ::testing::Test {
                        {"TERM", "xterm-256color"},
                        {"PATH", "/usr/bin:/bin"}};
     run.directory = disk.path();
-    run.rows = rows;
-    run.columns = columns;
+    run.terminal = support::TerminalOptions{.rows = rows, .columns = columns};
     return run;
   }
 
@@ -160,7 +159,7 @@ TEST_F(OnATerminal, ReasonsOnAnotherStreamGoOutAtOnce) {
   const Board board{30, {}, {9}};
   writeBoard(disk, board);
   PtyRun run = how();
-  run.errorsToPipe = true;
+  run.terminal->errors = false;
   const PtyResult result = runOnPty(run);
   ASSERT_EQ(result.status, 3);
   EXPECT_NE(result.errors.find("kelvato2: area 9: "), std::string::npos) << result.errors;

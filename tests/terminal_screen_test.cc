@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/exit_status.h"
 #include "base/failure.h"
 #include "console/console.h"
 #include "console_model.h"
@@ -191,7 +190,7 @@ class ScreenOnTerminal : public ::testing::TestWithParam<Shape> {
 
 TEST_P(ScreenOnTerminal, FortyAreasScrollRows1To24) {
   addAreas(1, 40);
-  EXPECT_EQ(runAndCheck(), kExitDone);
+  EXPECT_EQ(runAndCheck(), 0);
   EXPECT_TRUE(row(1).starts_with("Area #")) << "the banner scrolled away";
   EXPECT_EQ(row(25), std::string(80, ' '));
 }
@@ -200,7 +199,7 @@ TEST_P(ScreenOnTerminal, AMissingListAfterThirtyAreas) {
   addAreas(1, 30);
   addArea("Gone", 31, false);
   addAreas(32, 33);
-  EXPECT_EQ(runAndCheck(), kExitDone);
+  EXPECT_EQ(runAndCheck(), 0);
   bool shown = false;
   for (int r = 1; r <= 24; ++r) shown |= row(r).starts_with("SFFILES.BBS NOT FOUND For Area Gone");
   EXPECT_TRUE(shown);
@@ -209,7 +208,7 @@ TEST_P(ScreenOnTerminal, AMissingListAfterThirtyAreas) {
 TEST_P(ScreenOnTerminal, TheCriticalScreenAfterScrolling) {
   addAreas(1, 31);
   host.unopenable.insert("C:\\A31\\sffiles.bak");
-  EXPECT_EQ(runAndCheck(), kExitFailed);
+  EXPECT_EQ(runAndCheck(), 3);
   EXPECT_TRUE(row(1).starts_with("A critical ERROR has occured."));
   EXPECT_EQ(rowBelowText(host.model.screen), 6);
 }
@@ -233,7 +232,7 @@ TEST_P(ScreenOnTerminal, EveryGlyphInAreaNames) {
     addArea(name, area + 1);
   }
   host.commandLine = "every glyph";
-  EXPECT_EQ(runAndCheck(), kExitDone);
+  EXPECT_EQ(runAndCheck(), 0);
 }
 
 // The console's own rules, straight from its operations: rows that end at
@@ -248,7 +247,7 @@ TEST_P(ScreenOnTerminal, TheConsolesOwnScreenAtEveryStep) {
     ++step;
     ASSERT_TRUE(host.mismatches.empty())
         << what << " (step " << step << ") " << ::testing::PrintToString(host.mismatches);
-    for (int r = 1; r <= kScreenRows; ++r) {
+    for (int r = 1; r <= 25; ++r) {
       ASSERT_EQ(host.model.screen.rowText(r), console.screen().rowText(r)) << what << " row " << r;
     }
   };
@@ -288,7 +287,7 @@ TEST_P(ScreenOnTerminal, WithoutColoursTheGlyphsStillAgree) {
     plain.files[kAreaFile] += areaRecord("Area " + std::to_string(n), path);
     plain.files[path + "sffiles.bbs"] = crlfLines({entryLine("A.ZIP", "1,000")});
   }
-  EXPECT_EQ(runProgram(plain, "kelvato2"), kExitDone);
+  EXPECT_EQ(runProgram(plain, "kelvato2"), 0);
   plain.terminal().finish();
   EXPECT_TRUE(plain.mismatches.empty()) << ::testing::PrintToString(plain.mismatches);
   for (int r = 1; r <= GetParam().rows; ++r) {

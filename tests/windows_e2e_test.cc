@@ -4,11 +4,9 @@
 // Windows build's directory comes from KELVATO_WINDOWS_PROGRAMS; the
 // programs start through cmake/wine-run.sh, which keeps the wine server
 // of that build running.
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -27,8 +25,7 @@
 
 #include "platform/common/ready_mark.h"
 #include "test_support/board_text.h"
-
-extern char** environ;
+#include "test_support/started_program.h"
 
 namespace kelvato::windows_e2e {
 namespace {
@@ -82,31 +79,15 @@ std::string windowsPath(const fs::path& path) {
   return text;
 }
 
-/// A started program: standard input from /dev/null, standard output and
-/// error into files that can be read while it runs.
+/// A started program, the first word of `command`, from `directory`: the
+/// caller's environment with `env` over it (wine needs its own variables),
+/// in a process group of its own, so a signal for it reaches no test
+/// runner; standard output and error readable while it runs.
 class Started {
  public:
   Started(const std::vector<std::string>& command, const std::map<std::string, std::string>& env,
-          const fs::path& directory, const fs::path& logs)
-      : out_(logs / "out"), err_(logs / "err") {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string text = *entry;
-      if (!env.count(text.substr(0, text.find('=')))) environment.push_back(text);
-    }
-    for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) startChild(command, environment, directory);
-  }
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
-  ~Started() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+          const fs::path& directory)
+      : program_(command.front(), optionsFor(command, env, directory)) {}
 
   /// Waits until standard output holds `text`; false when the program ended
   /// first or took too long.
@@ -114,67 +95,34 @@ class Started {
     const Clock::time_point giveUp = Clock::now() + kPatience;
     while (Clock::now() < giveUp) {
       if (contains(output(), text)) return true;
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = decode(status);
-        pid_ = -1;
-        return contains(output(), text);
-      }
+      if (!program_.running()) return contains(output(), text);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
   }
 
-  void signal(int number) const {
-    if (pid_ > 0) kill(pid_, number);
-  }
+  void signal(int number) { program_.signal(number); }
 
   /// The exit status (128 + n when killed by signal n), once it has ended.
-  int finish() {
-    if (pid_ > 0) {
-      int status = 0;
-      while (waitpid(pid_, &status, 0) < 0) {
-      }
-      status_ = decode(status);
-      pid_ = -1;
-    }
-    return status_;
-  }
+  int finish() { return program_.wait(); }
 
-  std::string output() const { return slurp(out_); }
-  std::string errors() const { return slurp(err_); }
+  std::string output() const { return program_.output(); }
+  std::string errors() const { return program_.errors(); }
 
  private:
-  static int decode(int status) {
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  static support::StartOptions optionsFor(const std::vector<std::string>& command,
+                                          const std::map<std::string, std::string>& env,
+                                          const fs::path& directory) {
+    support::StartOptions how;
+    how.arguments.assign(command.begin() + 1, command.end());
+    how.environment = env;
+    how.keepCallersEnvironment = true;
+    how.directory = directory.string();
+    how.ownProcessGroup = true;
+    return how;
   }
 
-  [[noreturn]] void startChild(const std::vector<std::string>& command,
-                               const std::vector<std::string>& environment,
-                               const fs::path& directory) const {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(directory.c_str()) != 0) {
-      _exit(126);
-    }
-    // Its own process group: a signal for it reaches no test runner.
-    setpgid(0, 0);
-    std::vector<char*> argv;
-    for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-
-  fs::path out_;
-  fs::path err_;
-  pid_t pid_ = -1;
-  int status_ = -1;
+  support::StartedProgram program_;
 };
 
 /// What one finished run left.
@@ -286,15 +234,13 @@ class DemoBoard {
  public:
   explicit DemoBoard(const std::vector<std::string>& options = {}) {
     board_ = scratch_.root() / "board";
-    logs_ = scratch_.root() / "logs";
-    fs::create_directories(logs_);
     if (options.empty()) {
       fs::create_directories(board_);
       return;
     }
     std::vector<std::string> command{kDemoBoard, board_.string()};
     command.insert(command.end(), options.begin(), options.end());
-    Started made(command, {}, scratch_.root(), logs_);
+    Started made(command, {}, scratch_.root());
     if (made.finish() != 0)
       throw std::runtime_error("the demo board was not made: " + made.errors());
   }
@@ -306,7 +252,7 @@ class DemoBoard {
   /// Runs `command` (a Windows one through wine when it starts so) from
   /// the board's root.
   Result runCommand(const std::vector<std::string>& command) const {
-    Started started(command, {}, board_, logs_);
+    Started started(command, {}, board_);
     return finished(started);
   }
 
@@ -327,7 +273,7 @@ class DemoBoard {
     }
     command.insert(command.end(), arguments.begin(), arguments.end());
     env.emplace("SFPATH", "C:\\SF");
-    return std::make_unique<Started>(command, env, board_, logs_);
+    return std::make_unique<Started>(command, env, board_);
   }
 
   Result run(const std::string& program, std::map<std::string, std::string> env = {},
@@ -346,7 +292,6 @@ class DemoBoard {
  private:
   Scratch scratch_;
   fs::path board_;
-  fs::path logs_;
 };
 
 /// A Windows program, and what it needs beside it: kelvato1.exe finds its
@@ -958,7 +903,6 @@ INSTANTIATE_TEST_SUITE_P(Programs, WindowsProgramTest,
 class WindowsLoaderTest : public ::testing::Test {
  protected:
   WindowsLoaderTest() {
-    fs::create_directories(programs_.root() / "logs");
     fs::copy_file(kWindowsPrograms / "kelvato1.exe", programs_.root() / "kelvato1.exe");
   }
   std::string kelvato1() const { return (programs_.root() / "kelvato1.exe").string(); }
@@ -970,8 +914,7 @@ class WindowsLoaderTest : public ::testing::Test {
   }
   /// `program` under wine with `arguments` alone, from the board's folder.
   Result ask(const std::string& program, const std::string& argument) const {
-    Started started({kWineRun, program, argument}, {{"WINEPATH", ""}}, board_.root(),
-                    programs_.root() / "logs");
+    Started started({kWineRun, program, argument}, {{"WINEPATH", ""}}, board_.root());
     return DemoBoard::finished(started);
   }
 

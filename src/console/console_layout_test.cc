@@ -14,7 +14,7 @@ using support::FakeHost;
 
 /// A row's expected text: `text` from column 1, blanks to column 80.
 std::string row(std::string text) {
-  text.resize(kScreenColumns, ' ');
+  text.resize(80, ' ');
   return text;
 }
 
@@ -207,20 +207,20 @@ TEST_F(ConsoleLayout, MoreThan24LinesScrollAndRow25StaysBlank) {
     console.printText("line " + std::to_string(line), LineEnd::kYes);
   }
   for (int r = 1; r <= 23; ++r) EXPECT_EQ(rowText(r), row("line " + std::to_string(r + 7))) << r;
-  EXPECT_EQ(rowText(kScrollingRows), row(""));
-  EXPECT_EQ(console.screen().cell(kScrollingRows, 1).colours, (Colours{12, 0}))
+  EXPECT_EQ(rowText(24), row(""));
+  EXPECT_EQ(console.screen().cell(24, 1).colours, (Colours{12, 0}))
       << "a row scrolled in is blank in the current colours";
-  EXPECT_EQ(rowText(kScreenRows), row(""));
-  EXPECT_EQ(console.screen().cell(kScreenRows, 1).colours, (Colours{7, 0}));
-  expectCursor(kScrollingRows, 1, false);
+  EXPECT_EQ(rowText(25), row(""));
+  EXPECT_EQ(console.screen().cell(25, 1).colours, (Colours{7, 0}));
+  expectCursor(24, 1, false);
 }
 
 TEST_F(ConsoleLayout, ClearBlanksAll25RowsInTheCurrentColours) {
   console.printText(std::string(100, 'a'), LineEnd::kNo);
   console.setColours(14, 1);
   console.clearScreen();
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenColumns; ++c) {
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
       ASSERT_EQ(console.screen().cell(r, c), (Cell{' ', {14, 1}})) << r << "," << c;
     }
   }

@@ -12,8 +12,14 @@ namespace {
 using support::FakeHost;
 
 constexpr std::int64_t kNoon = 12LL * 3600 * 1'000'000;
-constexpr double kClickSeconds = kClickTicks / kTicksPerSecond;
-constexpr double kAlarmSeconds = kAlarmTicks / kTicksPerSecond;
+// The PC's click and alarm beep, written out here rather than taken from
+// the code's constants: 8000 Hz for half a tick, 200 Hz for ten ticks, a
+// tick being 1/18.2 s.
+constexpr double kClickHertzHere = 8000;
+constexpr double kClickSeconds = 0.5 / 18.2;
+constexpr double kAlarmHertzHere = 200;
+constexpr double kAlarmTicksHere = 10;
+constexpr double kAlarmSeconds = 10 / 18.2;
 
 class TimedPause : public ::testing::Test {
  protected:
@@ -68,7 +74,7 @@ TEST_F(TimedPause, BelowOneSecondGivesTheClickAndNoWait) {
     Console quick(fresh);
     quick.TimedPause(seconds);
     ASSERT_EQ(fresh.tones.size(), 1u) << seconds;
-    EXPECT_EQ(fresh.tones[0].hertz, kClickHertz);
+    EXPECT_EQ(fresh.tones[0].hertz, kClickHertzHere);
     EXPECT_DOUBLE_EQ(fresh.tones[0].seconds, kClickSeconds);
     EXPECT_TRUE(fresh.sleeps.empty()) << seconds;
   }
@@ -84,7 +90,7 @@ TEST_F(TimedPause, FlushesTheTerminalBeforeTheClick) {
 }
 
 TEST_F(TimedPause, ClickFollowsAnAlarmStillSounding) {
-  console.tone(kAlarmHertz, kAlarmTicks);
+  console.tone(kAlarmHertzHere, kAlarmTicksHere);
   console.TimedPause(0);
   ASSERT_EQ(host.tones.size(), 2u);
   EXPECT_DOUBLE_EQ(host.tones[0].seconds, kAlarmSeconds);
@@ -92,9 +98,9 @@ TEST_F(TimedPause, ClickFollowsAnAlarmStillSounding) {
 }
 
 TEST_F(TimedPause, ToneAfterTheLastHasEndedStartsAtOnce) {
-  console.tone(kAlarmHertz, kAlarmTicks);
+  console.tone(kAlarmHertzHere, kAlarmTicksHere);
   host.monotonic += 1;
-  console.tone(kClickHertz, kClickTicks);
+  console.tone(kClickHertzHere, 0.5);
   EXPECT_TRUE(host.sleeps.empty());
   ASSERT_EQ(host.tones.size(), 2u);
   EXPECT_EQ(host.tones[1].startedAt, host.tones[0].startedAt + 1);
@@ -126,7 +132,7 @@ TEST_F(TimedPause, SignalDuringThePauseRaisesTheInterruption) {
 TEST_F(TimedPause, NotHeldNothingSoundsOrWaits) {
   Console unheld(host, Holding::kNotHeld);
   unheld.printText("Shown all the same", LineEnd::kNo);
-  unheld.tone(kAlarmHertz, kAlarmTicks);
+  unheld.tone(kAlarmHertzHere, kAlarmTicksHere);
   unheld.TimedPause(10);
   EXPECT_TRUE(host.tones.empty());
   EXPECT_TRUE(host.sleeps.empty());

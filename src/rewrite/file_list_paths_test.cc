@@ -27,5 +27,13 @@ TEST(FileListPaths, OnlyFlag1SelectsTheDisplayList) {
   }
 }
 
+// SFPATH is joined as the board has it: a slash at its end is no
+// backslash, so one is put between.
+TEST(FileListPaths, ASlashEndingSfpathGetsItsBackslash) {
+  const FileListPaths paths = fileListPaths({"Shown", "C:\\NOT\\USED\\", 1}, "C:\\SF/", 3);
+  EXPECT_EQ(paths.list, "C:\\SF/\\DISPLAY\\SFFILES.3");
+  EXPECT_EQ(paths.backup, "C:\\SF/\\DISPLAY\\SFFILES.BAK");
+}
+
 }  // namespace
 }  // namespace kelvato

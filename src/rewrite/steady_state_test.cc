@@ -195,32 +195,44 @@ TEST(SteadyStateReads, EachListAndBackupOnceAndWritesNothing) {
 }
 
 // Another program writes a settled list while it is processed: what it
-// wrote stays. Seen while the list is counted, the operator is told; once
-// the count is done the run has nothing to write, and says nothing.
+// wrote stays. Seen while the list is counted, the operator is told, also
+// when it wrote the very bytes the list had (a touch, a copy put back);
+// once the count is done the run has nothing to write, and says nothing.
 TEST(SteadyStateChange, AListChangedMeanwhileIsLeftAsItNowIs) {
-  for (const char* when : {"read", "mayLeaveAlone"}) {
+  const struct {
+    const char* when;
+    bool sameBytes;
+    bool told;
+  } cases[] = {
+      {"read", false, true},
+      {"read", true, true},
+      {"mayLeaveAlone", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.when) + (c.sameBytes ? ", the same bytes" : ", appended to"));
     FakeHost host;
     host.files[std::string(kList)] = kPlain;
     std::vector<std::string> notices;
     runOver(host, {utilities(kPlain)}, "MY BBS", notices);
     runOver(host, {utilities(kPlain)}, "MY BBS", notices);
-    const std::string appended = host.files[std::string(kList)] + kSmall + "\r\n";
-    bool written = false;
-    host.onOperation = [&host, &appended, &written, when](long) {
-      if (!written && host.operationLog.back() == when && host.operationPaths.back() == kList) {
-        host.files[std::string(kList)] = appended;
-        written = true;
+    const std::string settled = host.files[std::string(kList)];
+    const std::string written = c.sameBytes ? settled : settled + kSmall + "\r\n";
+    bool done = false;
+    host.onOperation = [&](long) {
+      if (!done && host.operationLog.back() == c.when && host.operationPaths.back() == kList) {
+        host.files[std::string(kList)] = written;
+        host.touch(std::string(kList));
+        done = true;
       }
     };
     Console console(host);
     AreaReport report;
     processArea(host, console, kUtilities, 1, "MY BBS", report);
-    EXPECT_EQ(host.files[std::string(kList)], appended) << when;
+    EXPECT_EQ(host.files[std::string(kList)], written);
     const std::vector<std::string> told = {std::string(kList) +
                                            ": changed while it was processed; left as it now is"};
-    EXPECT_EQ(report.notices, std::string(when) == "read" ? told : std::vector<std::string>{})
-        << when;
-    EXPECT_FALSE(host.files.count(FakeHost::temporaryPathFor(kList))) << when;
+    EXPECT_EQ(report.notices, c.told ? told : std::vector<std::string>{});
+    EXPECT_FALSE(host.files.count(FakeHost::temporaryPathFor(kList)));
   }
 }
 

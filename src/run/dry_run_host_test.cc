@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,18 +17,6 @@ using support::FakeHost;
 
 constexpr const char* kList = "C:\\A\\SFFILES.BBS";
 constexpr const char* kBackup = "C:\\A\\sffiles.bak";
-
-/// The names of the fake host's operations that change a file.
-const std::set<std::string> kWritingOperations = {"createForWriting",
-                                                  "createReplacement",
-                                                  "write",
-                                                  "sync",
-                                                  "syncEntry",
-                                                  "commit",
-                                                  "syncDirectory",
-                                                  "markReady",
-                                                  "removeReady",
-                                                  "finishInterruptedRewrite"};
 
 std::string readAll(HostFile& file) {
   std::string bytes;
@@ -72,10 +59,7 @@ class DryRunHostTest : public ::testing::Test {
   /// run's scratch files, which are no file of the board.
   void expectNothingWritten() {
     EXPECT_EQ(real.files, before);
-    for (std::size_t i = 0; i < real.operationLog.size(); ++i) {
-      if (isScratch(real.operationPaths[i])) continue;
-      EXPECT_FALSE(kWritingOperations.count(real.operationLog[i])) << real.operationLog[i];
-    }
+    EXPECT_FALSE(real.wroteTheBoard());
   }
 
   /// The one scratch file there is, by its bytes; empty when there is none.

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "base/exit_status.h"
 #include "run/run.h"
 #include "test_support/fake_host.h"
 #include "test_support/sweep_board.h"
@@ -133,22 +132,22 @@ class FaultSweepTest : public ::testing::Test {
     const bool critical = output.find(kCriticalScreen) != std::string::npos;
     switch (expected.outcome) {
       case Outcome::kUnrouted:
-        EXPECT_EQ(status, kExitFailed) << k;
+        EXPECT_EQ(status, 3) << k;
         EXPECT_NE(output.find(std::string(kUnroutedReport) + "injected failure of "),
                   std::string::npos)
             << k << output;
         EXPECT_FALSE(critical) << k;
         break;
       case Outcome::kConfigMissing:
-        EXPECT_EQ(status, kExitConfigMissing) << k;
+        EXPECT_EQ(status, 2) << k;
         EXPECT_NE(output.find(kConfigScreen), std::string::npos) << k << output;
         break;
       case Outcome::kCritical:
-        EXPECT_EQ(status, kExitFailed) << k;
+        EXPECT_EQ(status, 3) << k;
         EXPECT_TRUE(critical) << k << output;
         break;
       case Outcome::kAreaSkipped:
-        EXPECT_EQ(status, kExitDone) << k;
+        EXPECT_EQ(status, 0) << k;
         EXPECT_NE(output.find(listMissingScreen(expected.area)), std::string::npos) << k << output;
         EXPECT_NE(output.find(kSummary), std::string::npos) << k << output;
         break;
@@ -162,7 +161,7 @@ class FaultSweepTest : public ::testing::Test {
 };
 
 TEST_F(FaultSweepTest, CleanRunGoesThroughEveryArea) {
-  EXPECT_EQ(cleanStatus, kExitDone);
+  EXPECT_EQ(cleanStatus, 0);
   EXPECT_NE(clean.output().find(kSummary), std::string::npos) << clean.output();
   EXPECT_EQ(clean.host.openFiles, 0);
   EXPECT_EQ(listDamage(board, clean.host.files, rewritten, ListCheck::kWhole), "");
@@ -197,7 +196,7 @@ TEST_F(FaultSweepTest, AFailureAtEveryOperationTakesItsRouteAndLosesNoList) {
         << "failure at operation " << k << " (" << clean.host.operationLog[k - 1] << " "
         << clean.host.operationPaths[k - 1] << ")";
     EXPECT_EQ(faulty.host.openFiles, 0) << k;
-    if (status == kExitConfigMissing) {
+    if (status == 2) {
       EXPECT_EQ(creations(faulty.host), 0) << k << ": nothing is written without the area file";
     }
   }
@@ -219,7 +218,7 @@ TEST_F(FaultSweepTest, ADiskFullAfterAnyByteLosesNoList) {
     BoardRun full(board);
     full.host.diskFullAfterBytes = n;
     const int status = full.run();
-    EXPECT_EQ(status, n >= total ? kExitDone : kExitFailed) << n;
+    EXPECT_EQ(status, n >= total ? 0 : 3) << n;
     if (n < total) {
       EXPECT_NE(full.output().find(kCriticalScreen), std::string::npos) << n << full.output();
     }
@@ -244,11 +243,11 @@ TEST_F(FaultSweepTest, ADiskOfAnySizeLeavesEveryListWhole) {
     full.host.diskCapacity = before + n;
     const int status = full.run();
     if (before + n >= used) {
-      EXPECT_EQ(status, kExitDone) << n;
+      EXPECT_EQ(status, 0) << n;
     } else {
-      EXPECT_TRUE(status == kExitDone || status == kExitFailed) << n;
+      EXPECT_TRUE(status == 0 || status == 3) << n;
     }
-    if (status == kExitFailed) {
+    if (status == 3) {
       EXPECT_NE(full.output().find(kCriticalScreen), std::string::npos) << n << full.output();
     }
     EXPECT_EQ(listDamage(board, full.host.files, rewritten, ListCheck::kWhole), "") << n;
@@ -261,8 +260,8 @@ TEST_F(FaultSweepTest, ASignalAtEveryOperationLeavesEveryListWhole) {
     BoardRun interrupted(board);
     interrupted.host.stopAtOperation = k;
     const int status = interrupted.run();
-    EXPECT_TRUE(status == kExitSignalBase + 15 || status == kExitDone) << k << ": " << status;
-    if (status != kExitDone) {
+    EXPECT_TRUE(status == 128 + 15 || status == 0) << k << ": " << status;
+    if (status != 0) {
       EXPECT_NE(interrupted.output().find("KELVATO interrupted (signal 15)"), std::string::npos)
           << k << interrupted.output();
     }
@@ -280,10 +279,10 @@ TEST(SettledBoardSweep, NothingAtAnyPointChangesAFile) {
   long operations = 0;
   {
     BoardRun settling(board);
-    for (int run = 1; run <= 3; ++run) ASSERT_EQ(settling.run(), kExitDone);
+    for (int run = 1; run <= 3; ++run) ASSERT_EQ(settling.run(), 0);
     settled = settling.host.files;
     operations = settling.host.operations;
-    ASSERT_EQ(settling.run(), kExitDone);
+    ASSERT_EQ(settling.run(), 0);
     ASSERT_EQ(settling.host.files, settled);
     operations = settling.host.operations - operations;
   }
@@ -299,13 +298,12 @@ TEST(SettledBoardSweep, NothingAtAnyPointChangesAFile) {
   for (long k = 1; k <= operations; ++k) {
     SCOPED_TRACE("operation " + std::to_string(k));
     const int failed = fromSettled([k](FakeHost& host) { host.failAtOperation = k; });
-    EXPECT_TRUE(failed == kExitDone || failed == kExitConfigMissing || failed == kExitFailed)
-        << failed;
+    EXPECT_TRUE(failed == 0 || failed == 2 || failed == 3) << failed;
     const int stopped = fromSettled([k](FakeHost& host) { host.stopAtOperation = k; });
-    EXPECT_TRUE(stopped == kExitDone || stopped == kExitSignalBase + 15) << stopped;
+    EXPECT_TRUE(stopped == 0 || stopped == 128 + 15) << stopped;
   }
   // Nothing to write, so a full disk is no failure at all.
-  EXPECT_EQ(fromSettled([](FakeHost& host) { host.diskFullAfterBytes = 0; }), kExitDone);
+  EXPECT_EQ(fromSettled([](FakeHost& host) { host.diskFullAfterBytes = 0; }), 0);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "base/exit_status.h"
 #include "console/console.h"
 #include "rewrite/process_area.h"
 #include "run/run.h"
@@ -52,7 +51,7 @@ TEST(HostileBoardTest, AreaFileCutAtEveryLength) {
     host.files[kAreaFile] = areaFile.substr(0, length);
     for (int area = 0; area < 3; ++area) host.files[listPath(area)] = kList;
     const int processed = length < 168 ? 0 : static_cast<int>((length - 168) / 256 + 1);
-    EXPECT_EQ(runProgram(host, "kelvato2"), kExitDone) << length;
+    EXPECT_EQ(runProgram(host, "kelvato2"), 0) << length;
     EXPECT_TRUE(contains(host.fakeTerminal().output, areaCountLine(processed)))
         << length << host.fakeTerminal().output;
     for (int area = 0; area < 3; ++area) {
@@ -78,7 +77,7 @@ TEST(HostileBoardTest, NameLengthByteOf255) {
   record[2] = '\xFF';
   host.files[kAreaFile] = record + areaRecord("Next", "C:\\A1\\");
   host.files[listPath(0)] = kList;
-  EXPECT_EQ(runProgram(host, "kelvato2"), kExitFailed);
+  EXPECT_EQ(runProgram(host, "kelvato2"), 3);
   EXPECT_TRUE(contains(host.fakeTerminal().output, "A critical ERROR has occured."));
   EXPECT_EQ(host.files[listPath(0)], kList);
   EXPECT_EQ(host.files[backupPath(0)], kList);
@@ -93,7 +92,7 @@ TEST(HostileBoardTest, PathLengthByteOf255) {
   record[43] = '\xFF';
   host.files[kAreaFile] = record;
   host.files[listPath(0)] = kList;
-  EXPECT_EQ(runProgram(host, "kelvato2"), kExitDone);
+  EXPECT_EQ(runProgram(host, "kelvato2"), 0);
   EXPECT_TRUE(contains(host.fakeTerminal().output, "SFFILES.BBS NOT FOUND For Area Odd"));
   EXPECT_EQ(host.files.size(), 2u) << "no backup anywhere";
   EXPECT_EQ(host.files[listPath(0)], kList);
@@ -126,7 +125,7 @@ TEST(HostileBoardTest, AMegabyteLine) {
   FakeHost host;
   host.files[kAreaFile] = areaRecord("Huge", "C:\\A0\\");
   host.files[listPath(0)] = line + "\r\n";
-  EXPECT_EQ(runProgram(host, "kelvato2"), kExitDone);
+  EXPECT_EQ(runProgram(host, "kelvato2"), 0);
   EXPECT_EQ(host.files[backupPath(0)], line + "\r\n");
   const std::string& list = host.files[listPath(0)];
   ASSERT_EQ(list.size(), kHeaderBytes + line.size() + 2);
@@ -152,7 +151,7 @@ TEST(HostileBoardTest, BinaryGarbageLists) {
     FakeHost host;
     host.files[kAreaFile] = areaRecord("Junk", "C:\\A0\\");
     host.files[listPath(0)] = garbage;
-    EXPECT_EQ(runProgram(host, "kelvato2"), kExitDone) << seed;
+    EXPECT_EQ(runProgram(host, "kelvato2"), 0) << seed;
     const std::vector<std::string> lines = support::referenceLines(garbage);
     EXPECT_EQ(host.files[backupPath(0)], crlfLines(lines)) << seed;
     std::size_t first = 0;
@@ -184,10 +183,10 @@ TEST(HostileBoardTest, TitlesAtTheEdgeOfTheFrame) {
     int status;
     std::string line2;  // "" when nothing is written
   } cases[] = {
-      {72, kExitDone, " \xBA" + patternTitle(72) + "  \xBA"},
-      {73, kExitUsage, ""},
-      {76, kExitUsage, ""},
-      {80, kExitUsage, ""},
+      {72, 0, " \xBA" + patternTitle(72) + "  \xBA"},
+      {73, 64, ""},
+      {76, 64, ""},
+      {80, 64, ""},
   };
   for (const Case& c : cases) {
     FakeHost host;
@@ -215,8 +214,8 @@ TEST(HostileBoardTest, AreaNamesAtTheEdgesOfPlacing) {
     int status;
     std::string line3;  // "" when the list stays as it was
   } cases[] = {
-      {216, kExitDone, frameStart + std::string(74, ' ') + "F"},
-      {217, kExitFailed, ""},
+      {216, 0, frameStart + std::string(74, ' ') + "F"},
+      {217, 3, ""},
   };
   for (const Case& c : cases) {
     FakeHost host;

@@ -15,7 +15,6 @@
 
 #include <string>
 
-#include "base/exit_status.h"
 #include "run/run.h"
 #include "test_support/fake_host.h"
 #include "test_support/sweep_board.h"
@@ -46,7 +45,7 @@ class PowerLossTest : public ::testing::Test {
  protected:
   PowerLossTest() : board(support::mixedBoard(kEntries)) {
     board.install(clean);
-    EXPECT_EQ(runProgram(clean, "kelvato2"), kExitDone);
+    EXPECT_EQ(runProgram(clean, "kelvato2"), 0);
   }
 
   /// A run of the board with the power cut at operation `k`; gives what survives.
@@ -89,7 +88,7 @@ TEST_F(PowerLossTest, ARunAfterTheCutFinishesTheJob) {
       FakeHost again;
       again.files = cutAt(k, model.model);
       again.env = clean.env;
-      EXPECT_EQ(runProgram(again, "kelvato2"), kExitDone) << model.name << " " << k;
+      EXPECT_EQ(runProgram(again, "kelvato2"), 0) << model.name << " " << k;
       for (const auto& area : board.areas) {
         if (area.original) {
           EXPECT_EQ(again.files[area.list], clean.files[area.list]) << model.name << " " << k;
@@ -108,12 +107,12 @@ TEST_F(PowerLossTest, ACutDuringASteadyStateRunChangesNothing) {
   FakeHost settling;  // the second run makes each backup its list
   settling.files = clean.files;
   settling.env = clean.env;
-  ASSERT_EQ(runProgram(settling, "kelvato2"), kExitDone);
+  ASSERT_EQ(runProgram(settling, "kelvato2"), 0);
   const std::map<std::string, std::string> settled = settling.files;
   FakeHost steady;
   steady.files = settled;
   steady.env = clean.env;
-  ASSERT_EQ(runProgram(steady, "kelvato2"), kExitDone);
+  ASSERT_EQ(runProgram(steady, "kelvato2"), 0);
   ASSERT_EQ(steady.files, settled) << "a run over the settled board changes nothing";
   for (const ModelCase& model : kModels) {
     for (long k = 1; k <= steady.operations; ++k) {
@@ -131,7 +130,7 @@ TEST_F(PowerLossTest, ACutDuringASteadyStateRunChangesNothing) {
       FakeHost again;
       again.files = host.files;
       again.env = clean.env;
-      EXPECT_EQ(runProgram(again, "kelvato2"), kExitDone) << model.name << " " << k;
+      EXPECT_EQ(runProgram(again, "kelvato2"), 0) << model.name << " " << k;
       EXPECT_EQ(again.files, settled) << model.name << ", the run after a cut at " << k;
     }
   }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "base/exit_status.h"
 #include "run/run.h"
 #include "test_support/board_text.h"
 #include "test_support/fake_host.h"
@@ -60,7 +59,7 @@ TEST_F(ProgramInfoRun, AnsweredWithoutAnyFileOperation) {
     fresh.env = host.env;
     fresh.files = host.files;
     fresh.commandLine = commandLine;
-    EXPECT_EQ(runProgram(fresh, "kelvato2"), kExitDone) << commandLine;
+    EXPECT_EQ(runProgram(fresh, "kelvato2"), 0) << commandLine;
     EXPECT_EQ(fresh.fakeTerminal().output, infoText(request, "kelvato2")) << commandLine;
     const auto other = std::find_if(fresh.operationLog.begin(), fresh.operationLog.end(),
                                     [](const std::string& op) { return op != "terminal"; });
@@ -74,7 +73,7 @@ TEST_F(ProgramInfoRun, AnsweredWithoutAnyFileOperation) {
 TEST_F(ProgramInfoRun, AConsoleThatCannotBeWrittenFailsWithTheReason) {
   host.commandLine = "--version";
   host.failAtOperation = 1;
-  EXPECT_EQ(runProgram(host, "kelvato1"), kExitFailed);
+  EXPECT_EQ(runProgram(host, "kelvato1"), 3);
   ASSERT_EQ(host.problems.size(), 1u);
   EXPECT_EQ(host.problems[0].rfind("kelvato1: ", 0), 0u) << host.problems[0];
 }

@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 
-#include "base/exit_status.h"
 #include "base/failure.h"
 #include "run/command_options.h"
 #include "run/command_title.h"
@@ -30,28 +28,6 @@ constexpr int kBigEntries = 2000;
 constexpr std::string_view kDryRunLine =
     "kelvato2: dry run: nothing was written; no list, backup or temporary was created, changed "
     "or removed";
-
-/// The names of the fake host's operations that change a file.
-const std::set<std::string> kWritingOperations = {"createForWriting",
-                                                  "createReplacement",
-                                                  "write",
-                                                  "sync",
-                                                  "syncEntry",
-                                                  "commit",
-                                                  "syncDirectory",
-                                                  "markReady",
-                                                  "removeReady",
-                                                  "finishInterruptedRewrite"};
-
-/// Whether anything but a scratch file (which the fake names "scratch N")
-/// was written or asked to write.
-bool wroteAnything(const FakeHost& host) {
-  for (std::size_t i = 0; i < host.operationLog.size(); ++i) {
-    if (host.operationPaths[i].starts_with("scratch ")) continue;
-    if (kWritingOperations.count(host.operationLog[i])) return true;
-  }
-  return false;
-}
 
 /// Makes the first area's name of the board in `host` run over its record,
 /// too long for the header's area line: the run stops at it, critical.
@@ -141,7 +117,7 @@ const OptionCase kOptionCases[] = {
     {"", Outcome::kRun},
 };
 
-int statusOf(Outcome outcome) { return outcome == Outcome::kUsageError ? kExitUsage : kExitDone; }
+int statusOf(Outcome outcome) { return outcome == Outcome::kUsageError ? 64 : 0; }
 
 TEST(OptionRules, EachWordItsOutcomeAndOnlyARunTouchesTheBoard) {
   const Board board = support::mixedBoard(kEntries);
@@ -180,7 +156,7 @@ TEST(OptionRules, EachWordItsOutcomeAndOnlyARunTouchesTheBoard) {
     }
     const bool touched = c.outcome == Outcome::kRun;
     EXPECT_EQ(host.files != asked.before, touched);
-    EXPECT_EQ(wroteAnything(host), touched);
+    EXPECT_EQ(host.wroteTheBoard(), touched);
     // Whose rights: settled for a run and a dry run alone, before anything.
     const bool runs = c.outcome == Outcome::kRun || c.outcome == Outcome::kDryRun;
     ASSERT_EQ(host.rightsAsked.size(), runs ? 1u : 0u);
@@ -219,7 +195,7 @@ TEST(OptionRules, AnUnknownOptionNamesTheNearestKnownOne) {
   };
   for (const Case& c : cases) {
     BoardHost asked(support::mixedBoard(kEntries), c.commandLine);
-    EXPECT_EQ(asked.run(), kExitUsage) << c.commandLine;
+    EXPECT_EQ(asked.run(), 64) << c.commandLine;
     EXPECT_EQ(asked.host.problems,
               std::vector<std::string>{"kelvato2: " + std::string(c.what) +
                                        "; usage: kelvato2 [--dry-run] [--] [TITLE TEXT...] "
@@ -252,10 +228,10 @@ TEST(TitleRules, ATitleLongerThanTheHeaderCanCentreIsAUsageError) {
     BoardHost asked(support::mixedBoard(kEntries), c.commandLine);
     const int status = asked.run();
     if (c.length == 0) {
-      EXPECT_NE(status, kExitUsage);
+      EXPECT_NE(status, 64);
       continue;
     }
-    EXPECT_EQ(status, kExitUsage);
+    EXPECT_EQ(status, 64);
     EXPECT_TRUE(asked.host.operationLog.empty()) << asked.host.operationLog[0];
     EXPECT_EQ(asked.host.fakeTerminal().output, "");
     EXPECT_EQ(asked.host.problems,
@@ -268,7 +244,7 @@ TEST(TitleRules, ATitleLongerThanTheHeaderCanCentreIsAUsageError) {
 
 TEST(OptionRules, TheTitleOfARunIsTheTextAfterItsOptions) {
   BoardHost asked(support::mixedBoard(kEntries), "-- -N-");
-  EXPECT_EQ(asked.run(), kExitDone);
+  EXPECT_EQ(asked.run(), 0);
   const std::string& list = asked.host.files["C:\\FILES\\UTIL\\sffiles.bbs"];
   const std::string titleLine = list.substr(list.find("\r\n") + 2, 77);
   EXPECT_EQ(titleLine.find_first_not_of(" \xBA"), titleLine.find("-N-")) << titleLine;
@@ -297,11 +273,10 @@ struct RightsCase {
 };
 
 const RightsCase kRightsCases[] = {
-    {"a user there is none of", FailureKind::kUsage, kExitUsage,
+    {"a user there is none of", FailureKind::kUsage, 64,
      "kelvato2: KELVATO_RUN_AS is \"bbs\": no user has that name; usage: kelvato2 [--dry-run] "
      "[--] [TITLE TEXT...] (kelvato2 --help tells more)"},
-    {"rights that cannot be taken", FailureKind::kIo, kExitFailed,
-     "kelvato2: no user has that name"},
+    {"rights that cannot be taken", FailureKind::kIo, 3, "kelvato2: no user has that name"},
 };
 
 // Rights the host cannot give end the run, or the dry run, before anything
@@ -373,7 +348,7 @@ TEST(Holding, KelvatoHoldOverridesTheTerminalOrIsAUsageError) {
                         c.hold ? std::optional<std::string>(c.hold) : std::nullopt, commandLine);
       const FakeHost& host = run.asked.host;
       if (!c.held) {
-        EXPECT_EQ(run.status, kExitUsage);
+        EXPECT_EQ(run.status, 64);
         EXPECT_TRUE(host.operationLog.empty());
         ASSERT_EQ(host.problems.size(), 1u);
         EXPECT_TRUE(host.problems[0].starts_with("kelvato2: KELVATO_HOLD is \"" +
@@ -381,7 +356,7 @@ TEST(Holding, KelvatoHoldOverridesTheTerminalOrIsAUsageError) {
             << host.problems[0];
         continue;
       }
-      EXPECT_EQ(run.status, kExitDone);
+      EXPECT_EQ(run.status, 0);
       EXPECT_EQ(run.held.tones > 0, *c.held);
       EXPECT_EQ(host.sleeps.empty(), !*c.held);
       EXPECT_EQ(run.held.seconds > 0, *c.held);
@@ -432,7 +407,7 @@ struct DryRunCase {
   const char* name;
   std::string title = "My Board";
   std::function<void(FakeHost&)> prepare = [](FakeHost&) {};
-  int status = kExitDone;
+  int status = 0;
 };
 
 const DryRunCase kDryRunCases[] = {
@@ -446,11 +421,10 @@ const DryRunCase kDryRunCases[] = {
        runProgram(before, "kelvato2");
        host.files = before.files;
      }},
-    {"no SFFAREA.DAT", "My Board", [](FakeHost& host) { host.env["SFPATH"] = "C:\\NOWHERE"; },
-     kExitConfigMissing},
+    {"no SFFAREA.DAT", "My Board", [](FakeHost& host) { host.env["SFPATH"] = "C:\\NOWHERE"; }, 2},
     {"a board another run holds", "My Board",
-     [](FakeHost& host) { host.boardLockedElsewhere = true; }, kExitBusy},
-    {"an area name that cannot be placed", "My Board", unplaceableFirstName, kExitFailed},
+     [](FakeHost& host) { host.boardLockedElsewhere = true; }, 4},
+    {"an area name that cannot be placed", "My Board", unplaceableFirstName, 3},
     {"a list the host will not replace, rewritten in place", "My Board",
      [](FakeHost& host) { host.unreplaceable.insert("C:\\FILES\\UTIL\\sffiles.bbs"); }},
     {"a notice of the host", "My Board",
@@ -458,7 +432,7 @@ const DryRunCase kDryRunCases[] = {
     {"a list that cannot be read", "My Board",
      [](FakeHost& host) { host.unopenable.insert("C:\\TOOLS\\sffiles.bbs"); }},
     {"a stop request", "My Board", [](FakeHost& host) { host.stop = StopRequest::kTerminate; },
-     kExitSignalBase + 15},
+     128 + 15},
 };
 
 // The dry run shows what the run shows, tells what it tells and ends as it
@@ -482,15 +456,15 @@ TEST(DryRun, IsTheRunWithoutWriting) {
     EXPECT_EQ(dry.host.problems, told);
     EXPECT_EQ(dry.host.tones.size(), real.host.tones.size()) << "held as the run is";
     EXPECT_EQ(dry.host.files, dry.before);
-    EXPECT_FALSE(wroteAnything(dry.host));
+    EXPECT_FALSE(dry.host.wroteTheBoard());
     EXPECT_TRUE(dry.host.scratchFiles.empty());
-    if (c.status == kExitDone) {
+    if (c.status == 0) {
       EXPECT_NE(std::find(dry.host.operationLog.begin(), dry.host.operationLog.end(),
                           "createScratchFile"),
                 dry.host.operationLog.end())
           << "the long list's copies went to scratch files";
     }
-    if (c.status != kExitConfigMissing) {
+    if (c.status != 2) {
       EXPECT_NE(std::find(dry.host.operationLog.begin(), dry.host.operationLog.end(), "lock"),
                 dry.host.operationLog.end())
           << "the board is locked as for a run";
@@ -506,8 +480,8 @@ TEST(DryRun, EndsAsTheRunOnAFullDiskWhenItsScratchFileIsFull) {
   BoardHost real(board, "My Board");
   BoardHost dry(board, "--dry-run My Board");
   for (BoardHost* asked : {&real, &dry}) asked->host.diskFullAfterBytes = 100 * 1024;
-  EXPECT_EQ(real.run(), kExitFailed);
-  EXPECT_EQ(dry.run(), kExitFailed);
+  EXPECT_EQ(real.run(), 3);
+  EXPECT_EQ(dry.run(), 3);
   EXPECT_EQ(dry.host.fakeTerminal().output, real.host.fakeTerminal().output);
   // The same lines, the scratch file named where the run names its temporary.
   std::vector<std::string> told = real.host.problems;
@@ -526,7 +500,7 @@ TEST(DryRun, EndsAsTheRunOnAFullDiskWhenItsScratchFileIsFull) {
   }
   EXPECT_EQ(dryTold, told);
   EXPECT_EQ(dry.host.files, dry.before);
-  EXPECT_FALSE(wroteAnything(dry.host));
+  EXPECT_FALSE(dry.host.wroteTheBoard());
   EXPECT_TRUE(dry.host.scratchFiles.empty());
 }
 
@@ -539,9 +513,9 @@ TEST(DryRun, LeavesAnInterruptedRewriteToTheNextRun) {
   dry.host.files[FakeHost::readyPathFor(list)] = dry.host.files[list];
   dry.host.files[list].resize(10);
   dry.before = dry.host.files;
-  EXPECT_EQ(dry.run(), kExitDone);
+  EXPECT_EQ(dry.run(), 0);
   EXPECT_EQ(dry.host.files, dry.before);
-  EXPECT_FALSE(wroteAnything(dry.host));
+  EXPECT_FALSE(dry.host.wroteTheBoard());
   EXPECT_EQ(dry.host.problems.back(), kDryRunLine);
 }
 

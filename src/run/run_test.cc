@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/exit_status.h"
 #include "base/failure.h"
 #include "test_support/board_text.h"
 #include "test_support/fake_host.h"
@@ -35,7 +34,7 @@ class RunTest : public ::testing::Test {
 
 TEST_F(RunTest, EmptyAreaFileGivesZeroTotals) {
   host.files[kAreaFile] = "";
-  EXPECT_EQ(run(), kExitDone);
+  EXPECT_EQ(run(), 0);
   EXPECT_TRUE(shows("Total file areas      :   0 \n")) << output();
   EXPECT_TRUE(shows("Total number Of Files :       0\n"));
   EXPECT_TRUE(shows("Total Number Of Bytes :             0\n"));
@@ -44,7 +43,7 @@ TEST_F(RunTest, EmptyAreaFileGivesZeroTotals) {
 TEST_F(RunTest, LastAreaCountsAreInTheTotalsInSinglePrecision) {
   addArea("One", "C:\\A\\", crlfLines({entryLine("A", "8,388,608"), entryLine("B", "8,388,608")}));
   addArea("Two", "C:\\B\\", crlfLines({entryLine("C.ZIP", "1,001")}));
-  EXPECT_EQ(run(), kExitDone);
+  EXPECT_EQ(run(), 0);
   EXPECT_TRUE(shows("Total file areas      :   2 \n")) << output();
   EXPECT_TRUE(shows("Total number Of Files :       3\n"));
   EXPECT_TRUE(shows("Total Number Of Bytes :    16,778,216\n"));
@@ -53,7 +52,7 @@ TEST_F(RunTest, LastAreaCountsAreInTheTotalsInSinglePrecision) {
 TEST_F(RunTest, MissingListsAreSkippedAndStillNumbered) {
   addArea("Games", "C:\\G\\", "", false);
   addArea("Tools", "C:\\T\\", "", false);
-  EXPECT_EQ(run(), kExitDone);
+  EXPECT_EQ(run(), 0);
   EXPECT_TRUE(shows("SFFILES.BBS NOT FOUND For Area GamesFile may be missing,\n")) << output();
   EXPECT_TRUE(shows("SFFILES.BBS NOT FOUND For Area ToolsFile may be missing,\n"));
   EXPECT_TRUE(shows("Total file areas      :   2 \n"));
@@ -62,7 +61,7 @@ TEST_F(RunTest, MissingListsAreSkippedAndStillNumbered) {
 }
 
 TEST_F(RunTest, MissingAreaFileEndsWithItsScreenAndTouchesNothing) {
-  EXPECT_EQ(run(), kExitConfigMissing);
+  EXPECT_EQ(run(), 2);
   EXPECT_TRUE(shows("SFFAREA.DAT NOT FOUND!  Check setup or status of environment\n")) << output();
   EXPECT_TRUE(shows("should have the line \"SET SFPATH=C:\\SF\" or equivalent.\n"));
   EXPECT_TRUE(host.files.empty() || (host.files.size() == 1 && host.files.count(kAreaFile) == 0));
@@ -72,7 +71,7 @@ TEST_F(RunTest, MissingAreaFileEndsWithItsScreenAndTouchesNothing) {
 TEST_F(RunTest, CriticalFailureEndsTheRunWithStatus3) {
   addArea("Tools", "C:\\T\\", crlfLines({entryLine("A.ZIP", "1,000")}));
   host.unopenable.insert("C:\\T\\sffiles.bak");
-  EXPECT_EQ(run(), kExitFailed);
+  EXPECT_EQ(run(), 3);
   EXPECT_TRUE(shows("A critical ERROR has occured.  Check setup.  This version of KELVATO 1.0\n"));
   EXPECT_FALSE(shows("Total file areas"));
 }
@@ -94,7 +93,7 @@ TEST_F(RunTest, AReadErrorThatPersistsEndsTheRunEvenAfterASkippedArea) {
     if (++positionedReads > 20)
       raiseFailure(FailureKind::kIo, "C:\\SF\\SFFAREA.DAT: read: Input/output error");
   };
-  EXPECT_EQ(run(), kExitFailed);
+  EXPECT_EQ(run(), 3);
   EXPECT_LE(positionedReads, 21) << "no second try at a record after the failure";
   const std::string skipped = "SFFILES.BBS NOT FOUND For Area Gone";
   const std::size_t first = output().find(skipped);
@@ -120,7 +119,7 @@ TEST_F(RunTest, AReadErrorInMidFileSaysWhichAreasWereLeft) {
     if (host.operationLog.back() == "readAt" && ++positionedReads > 10)
       raiseFailure(FailureKind::kIo, "C:\\SF\\SFFAREA.DAT: read: Input/output error");
   };
-  EXPECT_EQ(run(), kExitFailed);
+  EXPECT_EQ(run(), 3);
   ASSERT_FALSE(host.problems.empty());
   EXPECT_EQ(host.problems.back(),
             "kelvato2: the run stopped reading area 3 of 5; areas 3-5 were not processed");
@@ -145,7 +144,7 @@ TEST_P(CriticalStop, SaysWhereTheRunStoppedAndWhatItLeft) {
   }
   host.files[kAreaFile] += areaRecord("Cut", "C:\\CUT\\").substr(0, c.cutRecordBytes);
   host.unopenable.insert("C:\\A" + std::to_string(c.failing) + "\\sffiles.bak");
-  EXPECT_EQ(run(), kExitFailed);
+  EXPECT_EQ(run(), 3);
   ASSERT_GE(host.problems.size(), 2u);
   EXPECT_EQ(host.problems[host.problems.size() - 2].rfind(
                 "kelvato2: area " + std::to_string(c.failing) + ": ", 0),
@@ -198,7 +197,7 @@ TEST_F(RunTest, InterruptionEndsWith128PlusTheSignal) {
 TEST_F(RunTest, AFailureWithNoRouteIsReportedOnOneLine) {
   host.files[kAreaFile] = "";
   host.failAtOperation = 1;  // the banner's clear
-  EXPECT_EQ(run(), kExitFailed);
+  EXPECT_EQ(run(), 3);
   EXPECT_TRUE(shows("KELVATO stopped: injected failure of terminal\n")) << output();
 }
 

@@ -2,7 +2,6 @@
 // and of a list that reads otherwise than its author meant.
 #include <gtest/gtest.h>
 
-#include "base/exit_status.h"
 #include "run/run.h"
 #include "test_support/board_text.h"
 #include "test_support/fake_host.h"
@@ -35,7 +34,7 @@ TEST_F(NotesTest, ADriveMapThatCannotBeUsedEndsTheRunBeforeAnyScreen) {
   host.settingsProblem = "/etc/dosbox.conf:12: mount c bbs: \"bbs\" is relative";
   host.files[kList] = crlfLines({entryLine("A.ZIP", "1,000")});
   const auto before = host.files;
-  EXPECT_EQ(run(), kExitConfigMissing);
+  EXPECT_EQ(run(), 2);
   EXPECT_EQ(host.fakeTerminal().output, "");
   EXPECT_TRUE(host.tones.empty());
   EXPECT_EQ(host.problems, std::vector<std::string>{
@@ -49,14 +48,14 @@ TEST_F(NotesTest, TheHostsNoticesOfItsSettingsComeBeforeTheRun) {
   const std::string notice = "KELVATO_HOLDS is none of this program's variables and is ignored";
   host.files[kList] = crlfLines({entryLine("A.ZIP", "1,000")});
   host.notices.push_back(notice);
-  EXPECT_EQ(run(), kExitDone);
+  EXPECT_EQ(run(), 0);
   ASSERT_FALSE(host.problems.empty());
   EXPECT_EQ(host.problems[0], "kelvato2: " + notice);
 
   host.problems.clear();
   host.notices.push_back(notice);
   host.settingsProblem = "/etc/dosbox.conf:12: mount c bbs: \"bbs\" is relative";
-  EXPECT_EQ(run(), kExitConfigMissing);
+  EXPECT_EQ(run(), 2);
   EXPECT_EQ(host.problems, (std::vector<std::string>{
                                "kelvato2: " + notice,
                                "kelvato2: /etc/dosbox.conf:12: mount c bbs: \"bbs\" is relative"}));
@@ -65,7 +64,7 @@ TEST_F(NotesTest, TheHostsNoticesOfItsSettingsComeBeforeTheRun) {
 TEST_F(NotesTest, TheUsageIsShownWhateverTheDriveMap) {
   host.settingsProblem = "/etc/dosbox.conf:12: mount c bbs: \"bbs\" is relative";
   host.commandLine = "--help";
-  EXPECT_EQ(run(), kExitDone);
+  EXPECT_EQ(run(), 0);
   EXPECT_NE(host.fakeTerminal().output.find("Usage: kelvato2"), std::string::npos);
   EXPECT_TRUE(host.problems.empty());
 }
@@ -90,7 +89,7 @@ TEST_F(NotesTest, AListThatReadsAsOneLineForItsLfEndingsIsToldOf) {
   for (const Case& c : cases) {
     host.problems.clear();
     host.files[kList] = c.list;
-    EXPECT_EQ(run(), kExitDone) << c.what;
+    EXPECT_EQ(run(), 0) << c.what;
     const std::vector<std::string> expected =
         c.told ? std::vector<std::string>{kLfNote} : std::vector<std::string>{};
     EXPECT_EQ(host.problems, expected) << c.what;

@@ -14,7 +14,7 @@ using support::FakeHost;
 constexpr Colours kPlain{7, 0};
 
 std::string row(std::string text) {
-  text.resize(kScreenColumns, ' ');
+  text.resize(80, ' ');
   return text;
 }
 
@@ -78,7 +78,7 @@ TEST_P(Summary, ShowsTheTotalsThenPauses3Seconds) {
   EXPECT_EQ(host.fakeTerminal().output, "\n" + c.areas + "\n" + c.files + "\n" + c.bytes + "\n")
       << c.what << ": the area line keeps its trailing blank";
   ASSERT_EQ(host.tones.size(), 1u) << "the click";
-  EXPECT_EQ(host.tones[0].hertz, kClickHertz);
+  EXPECT_EQ(host.tones[0].hertz, 8000);
   const double paused = host.monotonic - start;
   EXPECT_GT(paused, 2.0);
   EXPECT_LE(paused, 3.0);

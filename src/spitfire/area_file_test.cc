@@ -25,7 +25,7 @@ constexpr std::size_t kFlagOffset = 167;
 /// One 256-byte record; `filler` stands in every byte that is not read.
 std::string record(const std::string& name, const std::string& path, int flag,
                    char filler = '\x7E') {
-  std::string bytes(area_layout::kRecordSize, filler);
+  std::string bytes(256, filler);
   bytes[kNameLengthOffset] = static_cast<char>(name.size());
   bytes.replace(kNameOffset, name.size(), name);
   bytes[kPathLengthOffset] = static_cast<char>(path.size());

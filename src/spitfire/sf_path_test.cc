@@ -26,6 +26,8 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinCase{"C:\\SF", "SFFAREA.DAT", "C:\\SF\\SFFAREA.DAT"},
                       JoinCase{"C:\\SF\\", "SFFAREA.DAT", "C:\\SF\\SFFAREA.DAT"},
                       JoinCase{"C:\\", "DISPLAY\\SFFILES.3", "C:\\DISPLAY\\SFFILES.3"},
+                      // Only a backslash counts as the separator at the end.
+                      JoinCase{"C:\\SF/", "DISPLAY\\SFFILES.3", "C:\\SF/\\DISPLAY\\SFFILES.3"},
                       // Used as stored: no trimming, no case change.
                       JoinCase{" sf ", "x", " sf \\x"}, JoinCase{"C:", "A", "C:\\A"}));
 

@@ -90,6 +90,24 @@ class FakeFileOf : public Base {
 
 using FakeFile = FakeFileOf<HostFile>;
 
+/// Whether the operation `what` writes a file, or asks the host to.
+bool writes(std::string_view what) {
+  static constexpr std::string_view kWriting[] = {"createForWriting",
+                                                  "createReplacement",
+                                                  "write",
+                                                  "sync",
+                                                  "syncEntry",
+                                                  "commit",
+                                                  "syncDirectory",
+                                                  "markReady",
+                                                  "removeReady",
+                                                  "finishInterruptedRewrite"};
+  return std::find(std::begin(kWriting), std::end(kWriting), what) != std::end(kWriting);
+}
+
+/// The fake's scratch files are named so.
+bool isScratch(std::string_view path) { return path.starts_with("scratch "); }
+
 /// A file without a name: its bytes are the host's scratchFiles entry,
 /// outside the board, gone once it is closed.
 class FakeScratchFile final : public HostFile {
@@ -258,6 +276,7 @@ void FakeHost::operation(const char* what, std::string_view path) {
   ++operations;
   operationLog.emplace_back(what);
   operationPaths.emplace_back(path);
+  if (writes(what) && !isScratch(path)) wroteTheBoard_ = true;
   if (onOperation) onOperation(operations);
   if (poweredOff) throw PowerCut();
   if (operations == powerCutAtOperation) {
@@ -371,9 +390,15 @@ std::string FakeHost::temporaryPathFor(std::string_view dosPath) {
 FileStamp FakeHost::stampOf(const std::string& path) const {
   auto file = files.find(path);
   if (file == files.end()) return {};
-  const auto content = static_cast<std::int64_t>(std::hash<std::string>{}(file->second));
-  return {1, std::hash<std::string>{}(path), file->second.size(), content, content};
+  const std::size_t hash = std::hash<std::string>{}(file->second);
+  const auto touched = touches_.find(path);
+  const std::size_t touches = touched == touches_.end() ? 0 : touched->second;
+  // Only the change time tells a touched file: a writer may set the other back.
+  return {1, std::hash<std::string>{}(path), file->second.size(), static_cast<std::int64_t>(hash),
+          static_cast<std::int64_t>(hash + touches)};
 }
+
+void FakeHost::touch(const std::string& path) { ++touches_[path]; }
 
 void FakeHost::renameFile(const std::string& from, const std::string& to) {
   // What the target held until now stays durable until the rename is.

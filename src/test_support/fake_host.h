@@ -114,6 +114,9 @@ class FakeHost : public Host {
   void writeOver(const std::string& path, const std::string& from);
   /// The stamp of the file at `path` as it is now.
   FileStamp stampOf(const std::string& path) const;
+  /// Gives the file at `path` a new change time, its bytes as they are (a
+  /// touch, or another program writing the very same bytes).
+  void touch(const std::string& path);
   /// Moves the file at `from` over `to`, as a rename does.
   void renameFile(const std::string& from, const std::string& to);
   /// Notes the room all files take now, for peakFileBytes.
@@ -122,6 +125,10 @@ class FakeHost : public Host {
   void removeFile(const std::string& path);
   /// Notes that the directory entries are durable now (renames included).
   void noteDirectorySynced();
+
+  /// Whether the run wrote a file of the board, or asked the host to (a
+  /// scratch file is none of the board's).
+  bool wroteTheBoard() const { return wroteTheBoard_; }
 
   /// Counts one host operation and raises the injected failure when its turn has come.
   void operation(const char* what);
@@ -215,7 +222,9 @@ class FakeHost : public Host {
   std::map<std::string, Durable> durableWithRenames() const;
 
   FakeTerminal terminal_;
-  std::map<std::string, Durable> durable_;  // files untouched by writing are all durable
+  bool wroteTheBoard_ = false;
+  std::map<std::string, std::size_t> touches_;  // by path: how often touched
+  std::map<std::string, Durable> durable_;      // files untouched by writing are all durable
   std::vector<std::pair<std::string, std::string>>
       pendingRenames_;  // since the last directory sync
 };

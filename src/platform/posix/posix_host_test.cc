@@ -1,8 +1,13 @@
 #include "platform/common/platform_host.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <functional>
 #include <string>
 
 #include "base/failure.h"
@@ -68,6 +73,58 @@ TEST(PosixHostTest, FilesThroughAMappedDrive) {
       "KELVATO_DRIVE_Q or KELVATO_DOSBOX_CONF)",
       [&] { host->openForReading("Q:\\FILES\\SFFILES.BBS"); }, MessageMatch::kPrefix))
       << "opened through an unmapped drive";
+}
+
+/// What a host made with standard output and error on one terminal of 80
+/// by 25 writes there while `use` uses it and as it goes away.
+std::string onOneTerminal(const std::function<void(Host&)>& use) {
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return "no terminal";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (dup2(slave, 1) < 0 || dup2(slave, 2) < 0) _exit(2);
+    close(master);
+    close(slave);
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("NO_COLOR");
+    use(*hostWithArguments({"kelvato2"}));
+    _exit(0);
+  }
+  close(slave);
+  std::string seen;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got > 0) {
+      seen.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;  // EIO: the child's end is closed
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return seen;
+}
+
+// On the terminal the console is drawn on, a reason waits for the end of
+// the run, and then comes after the colours are reset and the cursor is put
+// below the console's last text: here the host goes without the terminal
+// having been finished first, as when the run unwinds.
+TEST(PosixHostTest, AReasonOnTheConsolesTerminalComesBelowTheScreen) {
+  const std::string shown = onOneTerminal([](Host& host) {
+    host.terminal().clear({7, 0});
+    host.terminal().text(1, "first row", {11, 0});
+    host.terminal().lineEnd();
+    host.terminal().text(1, "second", {12, 0});
+    host.reportProblem("kelvato2: the reason");
+  });
+  EXPECT_NE(shown.find("second\x1b[0m\x1b[3;1Hkelvato2: the reason"), std::string::npos)
+      << ::testing::PrintToString(shown);
 }
 
 TEST(PosixClockTest, TimeOfDayFromEpochAndOffset) {

@@ -423,14 +423,59 @@ TEST_F(PosixReplacementTest, ABackupThatIsTheListItselfBecomesAFileOfItsOwn) {
   EXPECT_NE(notes[0].find("second name of the list itself"), std::string::npos) << notes[0];
 }
 
-// Every failure names which file was being written and the system's reason.
+// A backup is never written in place: where the system refuses its rename
+// (here the directory's write right was taken away meanwhile) the commit
+// fails, naming the rename, and the old backup stays whole.
+TEST_F(PosixReplacementTest, ABackupWhoseRenameIsRefusedFailsAndStaysAsItWas) {
+  scratch_.makeDirectory("area");
+  scratch_.writeFile("area/LIST.BBS", "the list");
+  scratch_.writeFile("area/LIST.BAK", "the old backup");
+  for (const char* path : {"area", "area/LIST.BBS", "area/LIST.BAK"}) {
+    ASSERT_EQ(chown((scratch_ / path).c_str(), kOrdinaryUser, kOrdinaryGroup), 0) << path;
+  }
+  const std::string area = scratch_ / "area";
+  const int status = support::runAs(kOrdinaryUser, kOrdinaryGroup, [&] {
+    auto out = start("area/LIST.BAK", "area/LIST.BBS", ReplaceTarget::kBackup);
+    out->write("the list", 8);
+    out->sync();
+    if (chmod(area.c_str(), 0555) != 0) return 2;
+    const bool failed =
+        failsWith(FailureKind::kIo,
+                  "the backup area/LIST.BAK (" + area + "/LIST.BAK): rename: Permission denied",
+                  [&] { out->commit(nullptr); });
+    chmod(area.c_str(), 0755);
+    return failed ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(scratch_.readFile("area/LIST.BAK"), "the old backup");
+  for (const auto& entry : std::filesystem::directory_iterator(area)) {
+    EXPECT_EQ(entry.path().filename().string().find(".kelvato-"), std::string::npos)
+        << entry.path();
+  }
+}
+
+// Every failure names which file was being written and the system's reason:
+// under an area directory that is a trusted link, the backup the link leads
+// to, which is the one written.
 TEST_F(PosixReplacementTest, FailuresSayWhichFileAndWhy) {
+  scratch_.makeDirectory("real");
+  ASSERT_EQ(symlink((scratch_ / "real").c_str(), (scratch_ / "linked").c_str()), 0);
+  const struct {
+    std::string target;
+    ReplaceTarget kind;
+    std::string names;
+  } cases[] = {
+      {"LIST.BAK", ReplaceTarget::kBackup, "the backup LIST.BAK (" + scratch_ / "LIST.BAK" + ")"},
+      {"linked/LIST.BAK", ReplaceTarget::kBackup,
+       "the backup linked/LIST.BAK (" + scratch_ / "real/LIST.BAK" + ")"},
+  };
   scratch_.writeFile("LIST.BBS", "list");
-  ASSERT_EQ(mkdir((scratch_ / "LIST.BAK").c_str(), 0755), 0);
-  EXPECT_TRUE(
-      failsWith(FailureKind::kIo,
-                "the backup LIST.BAK (" + scratch_ / "LIST.BAK" + "): rename: Is a directory",
-                [&] { replace("LIST.BAK", "x", ReplaceTarget::kBackup, nullptr, "LIST.BBS"); }));
+  for (const auto& c : cases) {
+    ASSERT_EQ(mkdir((scratch_ / c.target).c_str(), 0755), 0) << c.target;
+    EXPECT_TRUE(failsWith(FailureKind::kIo, c.names + ": rename: Is a directory", [&] {
+      replace(c.target, "x", c.kind, nullptr, "LIST.BBS");
+    })) << c.target;
+  }
   EXPECT_EQ(describe({std::string("C:\\A\0B", 6), std::string("/a\0b", 4), "the backup"}),
             "the backup C:\\A\\0B (/a\\0b)");
 }
