@@ -55,12 +55,6 @@ std::vector<std::string_view> componentsToWalk(std::string_view path, bool fromD
   return components;
 }
 
-std::string asciiUpperCopy(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = toAsciiUpper(c);
-  return upper;
-}
-
 /// The name in host directory `hostPath` that `component` names (see
 /// matchComponent) when it is not there as written, reading the directory
 /// only when it must.

@@ -25,22 +25,6 @@ constexpr std::array<std::string_view, 38> kNoProgram = {
     "mixer",  "mkdir", "mode",   "path",  "pause",  "prompt", "rd",   "rem",  "ren", "rename",
     "rescan", "rmdir", "serial", "shift", "subst",  "time",   "type", "ver"};
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string lowerCopy(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 /// The program a command's first word runs: "MOUNT", "@mount" and
 /// "Z:\MOUNT.COM" all run "mount".
 std::string programOf(std::string_view text) {
@@ -49,7 +33,7 @@ std::string programOf(std::string_view text) {
   if (const std::size_t at = word.find_last_of("\\:"); at != std::string_view::npos) {
     word.remove_prefix(at + 1);
   }
-  std::string program = lowerCopy(word);
+  std::string program = asciiLowerCopy(word);
   if (program.ends_with(".com")) program.resize(program.size() - 4);
   return program;
 }
@@ -75,7 +59,7 @@ std::optional<std::vector<std::string>> wordsOf(std::string_view text) {
     if (c == '"') {
       quoted = !quoted;
       inWord = true;
-    } else if (!quoted && isBlank(c)) {
+    } else if (!quoted && isSpaceOrTab(c)) {
       endWord();
     } else if (!quoted && c == '|') {
       break;
@@ -95,7 +79,7 @@ std::optional<std::vector<std::string>> wordsOf(std::string_view text) {
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && lowerCopy(a) == lowerCopy(b);
+  return a.size() == b.size() && asciiLowerCopy(a) == asciiLowerCopy(b);
 }
 
 /// What follows the built-in command `name` at the start of `text` ("cd"
@@ -111,7 +95,7 @@ std::optional<std::string_view> argumentsOf(std::string_view text, std::string_v
   if (!text.empty() && std::string_view(" \t\\/.\"").find(text.front()) == std::string_view::npos) {
     return std::nullopt;
   }
-  return trimmed(text);
+  return trimSpacesAndTabs(text);
 }
 
 std::string withoutQuotes(std::string_view text) {
@@ -145,12 +129,12 @@ struct DosboxAutoexec::Command {
         operands.push_back(word);
         continue;
       }
-      const std::string option = lowerCopy(std::string_view(word).substr(1));
+      const std::string option = asciiLowerCopy(std::string_view(word).substr(1));
       const bool takesValue = std::find(kOptionsWithValue.begin(), kOptionsWithValue.end(),
                                         option) != kOptionsWithValue.end();
       if (takesValue && at + 1 < words.size()) {
         ++at;
-        if (option == "t") type = lowerCopy(words[at]);
+        if (option == "t") type = asciiLowerCopy(words[at]);
       }
       unmount = unmount || option == "u";
       fromConfig = fromConfig || option == "pr";
@@ -235,7 +219,7 @@ bool DosboxAutoexec::set(std::string_view text) {
   if (programOf(text) != "set") return false;
   const std::size_t blank = text.find_first_of(" \t");
   const std::string_view arguments =
-      blank == std::string_view::npos ? std::string_view() : trimmed(text.substr(blank));
+      blank == std::string_view::npos ? std::string_view() : trimSpacesAndTabs(text.substr(blank));
   const std::size_t equals = arguments.find('=');
   if (equals == std::string_view::npos ||
       !equalIgnoringCase(arguments.substr(0, equals), "SFPATH")) {

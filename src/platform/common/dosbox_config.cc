@@ -16,28 +16,12 @@ constexpr std::size_t kReadSize = 4096;
 // something else, and is not held in memory whole.
 constexpr std::size_t kLongestLine = 64 * 1024;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string lowerCopy(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 /// The section a "[name]" line starts, in lower case; nothing for a line
 /// without its "]", which DOSBox passes over.
 std::optional<std::string> sectionOf(std::string_view text) {
   const std::size_t close = text.find(']');
   if (close == std::string_view::npos) return std::nullopt;
-  return lowerCopy(text.substr(1, close - 1));
+  return asciiLowerCopy(text.substr(1, close - 1));
 }
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
@@ -81,7 +65,7 @@ void DosboxConfigReader::line(std::string_view text) {
                  lineName(at_) + ": " + withNulsShown(text) +
                      ": a NUL byte, which no line of a DOSBox configuration holds");
   }
-  text = trimmed(text);
+  text = trimSpacesAndTabs(text);
   // As DOSBox reads it: "#" and "%" start comments in every section.
   if (text.empty() || text.front() == '#' || text.front() == '%') return;
   if (text.front() == '[') {
@@ -100,9 +84,9 @@ void DosboxConfigReader::line(std::string_view text) {
 void DosboxConfigReader::setting(std::string_view text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) return;
-  if (lowerCopy(trimmed(text.substr(0, equals))) != "autoexec_section") return;
+  if (asciiLowerCopy(trimSpacesAndTabs(text.substr(0, equals))) != "autoexec_section") return;
   // Any other value is refused by DOSBox Staging, which keeps joining.
-  overwrite_ = lowerCopy(trimmed(text.substr(equals + 1))) == "overwrite";
+  overwrite_ = asciiLowerCopy(trimSpacesAndTabs(text.substr(equals + 1))) == "overwrite";
 }
 
 DosboxSetup DosboxConfigReader::setup() const {

@@ -11,18 +11,8 @@ namespace kelvato {
 
 namespace {
 
-// The walk is over bytes: the folder's names go through it as UTF-8, which
-// keeps every one of them, and come back as they were.
-std::string utf8FromWide(std::wstring_view text) {
-  const int size = static_cast<int>(text.size());
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return {};
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
-  return bytes;
-}
-
+// The walk is over bytes: the folder's names go through it as UTF-8
+// (utf8FromWide), which keeps every one of them, and come back as they were.
 std::wstring wideFromUtf8(std::string_view bytes) {
   const int size = static_cast<int>(bytes.size());
   const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0);

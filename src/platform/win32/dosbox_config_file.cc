@@ -26,15 +26,7 @@ std::wstring wideIn(UINT codePage, DWORD flags, std::string_view text) {
 }
 
 /// The configuration's kind of bytes for a Windows text: UTF-8.
-std::string configTextFromWide(std::wstring_view text) {
-  const int size = static_cast<int>(text.size());
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return {};
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
-  return bytes;
-}
+std::string configTextFromWide(std::wstring_view text) { return utf8FromWide(text); }
 
 std::optional<std::wstring> nonEmptyVariable(const std::wstring& name) {
   std::optional<std::wstring> value = environmentVariable(name);

@@ -1,5 +1,7 @@
 #include "platform/win32/wide_text.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -73,6 +75,16 @@ std::string cp437FromWide(std::wstring_view text) {
       bytes += byteOf(text[i]);
     }
   }
+  return bytes;
+}
+
+std::string utf8FromWide(std::wstring_view text) {
+  const int size = static_cast<int>(text.size());
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
   return bytes;
 }
 

@@ -19,4 +19,7 @@ std::wstring wideGlyphsFromCp437(std::string_view bytes);
 /// one character) as "?".
 std::string cp437FromWide(std::wstring_view text);
 
+/// The UTF-8 bytes of UTF-16 text (a lone surrogate as U+FFFD).
+std::string utf8FromWide(std::wstring_view text);
+
 }  // namespace kelvato
