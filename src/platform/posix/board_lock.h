@@ -30,8 +30,8 @@ inline constexpr const char* kBoardLockFileName = ".kelvato.lock";
 ///
 /// Where no lock file can be made or used (a read-only board directory, a
 /// runner who may not make it), that is told once and the board is locked
-/// as it was before there was one: an flock on SFFAREA.DAT's directory
-/// (which no rename moves) and one on SFFAREA.DAT.
+/// without one: an flock on SFFAREA.DAT's directory (which no rename
+/// moves) and one on SFFAREA.DAT.
 class BoardLock {
  public:
   BoardLock() = default;
@@ -45,7 +45,7 @@ class BoardLock {
   /// system tells, added to `notices` (when given) as is a lock file that
   /// could not be had. Raises Failure (kIo) naming `area` when a lock
   /// cannot be tried at all. Where there is no lock file, one is made only
-  /// when `mayMake`; otherwise the board is locked as before, quietly.
+  /// when `mayMake`; otherwise the board is locked without one, quietly.
   bool tryTake(int areaFd, const FileNames& area, const Place& place, HostNotices* notices,
                bool mayMake = true);
 

@@ -22,7 +22,7 @@ namespace kelvato {
 /// into it. Windows does not say who holds a lock.
 ///
 /// Where no lock file can be made or used, that is told once and the board
-/// is locked as before: a byte of SFFAREA.DAT far beyond its end, so that
+/// is locked without one: a byte of SFFAREA.DAT far beyond its end, so that
 /// the board reading it is never kept waiting.
 class BoardLock {
  public:
@@ -32,7 +32,7 @@ class BoardLock {
   /// given) as is a lock file that could not be had. Raises Failure (kIo)
   /// naming the area file when a lock cannot be tried at all.
   /// Where there is no lock file, one is made only when `mayMake`;
-  /// otherwise the board is locked as before, quietly.
+  /// otherwise the board is locked without one, quietly.
   bool tryTake(HANDLE area, const FileNames& names, HostNotices* notices, bool mayMake = true);
 
   /// Gives the lock file up; a lock on the area file goes with its handle.
