@@ -27,6 +27,9 @@ export KELVATO_JOBS=$jobs
 # The module's link cases, too: they walk from / to a tree of their own,
 # and under emulation qemu's library prefix answers for some of those paths.
 slow='KillAndRerun|TwoRunsAtOnce|OnceItsRunIsGone|BoardOwnersModuleTest'
+# The lease tests need the kernel's lease-break signal, which qemu's 32-bit
+# arm emulation does not pass on to the program it runs (F_SETSIG).
+armhf_only='ReadLeaseTest'
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -76,7 +79,9 @@ for stage in $stages; do
       echo "  and links /etc/qemu-binfmt/$qemu to the cross C library, where not done already."
       echo "  To leave it out: KELVATO_CHECK=\"normal sanitize portable windows packages\""
       bash scripts/cross-prereqs.sh "$stage" >/dev/null
-      build_and_test "build-$stage" "$slow" -DCMAKE_TOOLCHAIN_FILE="cmake/$triplet.cmake"
+      excluded=$slow
+      [ "$stage" = armhf ] && excluded="$slow|$armhf_only"
+      build_and_test "build-$stage" "$excluded" -DCMAKE_TOOLCHAIN_FILE="cmake/$triplet.cmake"
       ;;
     windows) bash scripts/windows-check.sh ;;
     packages)
