@@ -235,7 +235,7 @@ class PosixHost : public Host {
   }
 
   /// Where a file that is not there was looked for, and where SFPATH came from.
-  std::string notFoundNote(const FileNames& names) const {
+  std::string notFoundNote(const BasicFileNames<std::string>& names) const {
     LookedFor looked{names.dos, std::nullopt, currentDirectory_, std::nullopt};
     std::string directory;
     if (names.host) {
@@ -280,7 +280,7 @@ class PosixHost : public Host {
   mutable std::set<std::string> numberedNotes_;   // told once each
   std::optional<std::string> environmentSfPath_;  // SFPATH as the environment has it
   std::string currentDirectory_ = currentHostDirectory();
-  std::function<std::string(const FileNames&)> notFound_ = [this](const FileNames& names) {
+  FileNames::NotFound notFound_ = [this](const BasicFileNames<std::string>& names) {
     return notFoundNote(names);
   };
   std::unique_ptr<Terminal> terminal_;

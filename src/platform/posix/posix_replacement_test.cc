@@ -431,7 +431,7 @@ TEST_F(PosixReplacementTest, FailuresSayWhichFileAndWhy) {
       failsWith(FailureKind::kIo,
                 "the backup LIST.BAK (" + scratch_ / "LIST.BAK" + "): rename: Is a directory",
                 [&] { replace("LIST.BAK", "x", ReplaceTarget::kBackup, nullptr, "LIST.BBS"); }));
-  EXPECT_EQ(describe({std::string("C:\\A\0B", 6), std::string("/a\0b", 4), "the backup"}),
+  EXPECT_EQ(describe(FileNames{std::string("C:\\A\0B", 6), std::string("/a\0b", 4), "the backup"}),
             "the backup C:\\A\\0B (/a\\0b)");
 }
 
