@@ -14,15 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "base/failure.h"
 #include "platform/common/ansi_terminal.h"
-#include "platform/common/configured_drives.h"
+#include "platform/common/board_host.h"
 #include "platform/common/dos_path.h"
-#include "platform/common/held_reasons.h"
-#include "platform/common/nuls_shown.h"
 #include "platform/common/plain_terminal.h"
 #include "platform/common/terminal_choice.h"
-#include "platform/common/unknown_variables.h"
 #include "platform/posix/descriptor_io.h"
 #include "platform/posix/descriptor_sink.h"
 #include "platform/posix/directory_lookups.h"
@@ -57,10 +53,28 @@ std::string currentHostDirectory() {
   return path;
 }
 
-std::optional<std::string_view> variable(const char* name) {
-  const char* value = std::getenv(name);
+std::optional<std::string> variable(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
-  return std::string_view(value);
+  return std::string(value);
+}
+
+/// The names of the variables set in the environment, by name: the
+/// environment's own order is no one's.
+std::vector<std::string> variableNames() {
+  std::vector<std::string> names;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    names.emplace_back(text.substr(0, text.find('=')));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void writeError(std::string_view line) noexcept {
+  // The error stream is for cron mail and logs; when it cannot be written
+  // there is nobody left to tell.
+  writeAllToDescriptor(kStandardError, std::string(line) + "\n");
 }
 
 /// The size of the terminal on `fd`; nothing when it is not one or will not tell.
@@ -90,25 +104,24 @@ void holdStandardDescriptors() {
   }
 }
 
-class PosixHost : public Host {
+class PosixHost : public BoardHost {
  public:
   explicit PosixHost(std::string commandLine)
-      : commandLine_(std::move(commandLine)), outputIsTerminal_(isatty(kStandardOutput) == 1) {
+      : BoardHost({.commandLine = std::move(commandLine),
+                   .outputIsTerminal = isatty(kStandardOutput) == 1,
+                   .errorsOnTheConsole = errorsShareTheTerminal(),
+                   .currentDirectory = currentHostDirectory(),
+                   .variableNames = variableNames(),
+                   .loadDrives = loadConfiguredDrives,
+                   .variable = variable,
+                   .writeErrorLine = writeError}) {
     tzset();
-    try {
-      drives_ = loadConfiguredDrives();
-    } catch (const Failure& failure) {
-      // Told when the run asks, before its first screen.
-      settingsProblem_ = failure.message();
-    }
     boardDrives_.emplace(drives_);
     lookups_ = hostPathLookups(*boardDrives_, directories_);
-    if (const std::optional<std::string_view> sfPath = variable("SFPATH")) {
-      environmentSfPath_ = std::string(*sfPath);
-    }
-    noteUnknownVariables();
-    const Rendering rendering = chooseRendering(
-        {outputIsTerminal_, variable("TERM"), variable("NO_COLOR"), terminalSize(kStandardOutput)});
+    const std::optional<std::string> term = variable("TERM");
+    const std::optional<std::string> noColor = variable("NO_COLOR");
+    const Rendering rendering =
+        chooseRendering({outputIsTerminal(), term, noColor, terminalSize(kStandardOutput)});
     ByteSink sink = descriptorSink(kStandardOutput, kStandardOutputName);
     if (rendering == Rendering::kPlain) {
       terminal_ = std::make_unique<PlainTerminal>(std::move(sink));
@@ -121,12 +134,7 @@ class PosixHost : public Host {
     speaker_ = PcSpeaker::open();
   }
 
-  ~PosixHost() override {
-    terminal_->finish();
-    if (held_) {
-      for (const std::string& line : held_->release()) writeError(line);
-    }
-  }
+  ~PosixHost() override { finishRun(); }
 
   std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override {
     return openPosixFileForReading(names(dosPath), &notices_);
@@ -148,8 +156,6 @@ class PosixHost : public Host {
     return finishPosixInterruptedRewrite(names(dosPath), notices_);
   }
 
-  std::string nextNotice() override { return notices_.next(); }
-
   bool mayLeaveAlone(std::string_view dosPath, std::string_view permissionsFrom,
                      ReplaceTarget target) override {
     return posixMayLeaveAlone(names(dosPath), names(permissionsFrom), target);
@@ -166,47 +172,13 @@ class PosixHost : public Host {
     directories_.forget();
   }
 
-  std::string environment(std::string_view name) override {
-    // A name getenv cannot be asked about exactly is absent.
-    if (name.find_first_of(std::string_view("=\0", 2)) != std::string_view::npos) return {};
-    const char* value = std::getenv(std::string(name).c_str());
-    std::string text = value != nullptr ? std::string(value) : std::string();
-    // The board's own SET SFPATH, where the environment has none.
-    return name == kSfPathVariable ? drives_.sfPath(text) : text;
-  }
-
-  std::string commandLineText() override { return commandLine_; }
-  Terminal& terminal() override { return *terminal_; }
-
-  void checkSettings() override {
-    if (settingsProblem_) raiseFailure(FailureKind::kIo, *settingsProblem_);
-  }
-
   void startTone(double hertz, double seconds) override;
   double monotonicSeconds() override { return monotonicClockSeconds(); }
   std::int64_t localTimeOfDayMicros() override { return localTimeOfDayMicrosNow(); }
   void sleepFor(double seconds) override { sleepSeconds(seconds); }
   StopRequest pendingStop() override { return pendingStopRequest(); }
-  bool outputIsTerminal() override { return outputIsTerminal_; }
-
-  // A reason line carries the board's names and paths, and the board's
-  // bytes must never act on the terminal the line lands on.
-  void reportProblem(std::string_view line) override {
-    const std::string shown = withControlsShown(line);
-    if (held_) {
-      held_->hold(shown);
-    } else {
-      writeError(shown);
-    }
-  }
 
  private:
-  static void writeError(std::string_view line) {
-    // The error stream is for cron mail and logs; when it cannot be
-    // written there is nobody left to tell.
-    writeAllToDescriptor(kStandardError, std::string(line) + "\n");
-  }
-
   FileNames names(std::string_view dosPath) const {
     const std::string boardPath = drives_.boardPath(dosPath);
     FileNames names{
@@ -234,64 +206,26 @@ class PosixHost : public Host {
     return made;
   }
 
-  /// Where a file that is not there was looked for, and where SFPATH came from.
-  std::string notFoundNote(const FileNames& names) const {
-    LookedFor looked{names.dos, std::nullopt, currentDirectory_, std::nullopt};
-    std::string directory;
-    if (names.host) {
-      directory = parentDirectory(*names.host);
-      if (directory == ".") {
-        directory = currentDirectory_;
-      } else if (!directory.starts_with('/')) {
-        directory = currentDirectory_ + "/" + directory;
-      }
-      looked.directory = directory;
-    }
-    if (environmentSfPath_) looked.environmentSfPath = *environmentSfPath_;
-    return drives_.notFoundNote(looked);
+  /// The directory, from the root, that the names' host path is in; none
+  /// without one.
+  std::optional<std::string> directoryOf(const BasicFileNames<std::string>& names) const {
+    if (!names.host) return std::nullopt;
+    const std::string directory = parentDirectory(*names.host);
+    if (directory == ".") return currentDirectory();
+    if (directory.starts_with('/')) return directory;
+    return currentDirectory() + "/" + directory;
   }
 
-  /// A notice for each variable of the program's kind that it does not
-  /// know, by name: the environment's own order is no one's.
-  void noteUnknownVariables() {
-    std::vector<std::string_view> names;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string_view text = *entry;
-      names.push_back(text.substr(0, text.find('=')));
-    }
-    std::sort(names.begin(), names.end());
-    for (std::string_view name : names) {
-      if (std::optional<std::string> notice = unknownVariableNotice(name, false)) {
-        notices_.add(std::move(*notice));
-      }
-    }
-  }
-
-  static constexpr std::string_view kSfPathVariable = "SFPATH";
-
-  std::string commandLine_;
-  bool outputIsTerminal_;
-  ConfiguredDrives drives_;
-  std::optional<std::string> settingsProblem_;  // why drives_ could not be loaded
-  std::optional<BoardDrives> boardDrives_;      // set once drives_ is
+  std::optional<BoardDrives> boardDrives_;  // set once drives_ is
   // Mutable because finding a file's name walks to its directory.
   mutable HeldDirectories directories_;
   PathLookups lookups_;
-  mutable std::set<std::string> numberedNotes_;   // told once each
-  std::optional<std::string> environmentSfPath_;  // SFPATH as the environment has it
-  std::string currentDirectory_ = currentHostDirectory();
-  std::function<std::string(const FileNames&)> notFound_ = [this](const FileNames& names) {
-    return notFoundNote(names);
+  FileNames::NotFound notFound_ = [this](const BasicFileNames<std::string>& names) {
+    return notFoundNote(names.dos, directoryOf(names));
   };
-  std::unique_ptr<Terminal> terminal_;
   AnsiTerminal* bellTerminal_ = nullptr;  // the terminal when it can ring a bell
   std::unique_ptr<PcSpeaker> speaker_;
-  // Mutable because finding a file's name may have something to tell.
-  mutable HostNotices notices_;
   OwnChanges ownChanges_;
-  // On the console's own terminal the reasons wait for the end of the run.
-  std::optional<HeldReasons> held_ =
-      errorsShareTheTerminal() ? std::optional<HeldReasons>(std::in_place) : std::nullopt;
 };
 
 void PosixHost::startTone(double hertz, double seconds) {

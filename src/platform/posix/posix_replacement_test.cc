@@ -476,7 +476,7 @@ TEST_F(PosixReplacementTest, FailuresSayWhichFileAndWhy) {
       replace(c.target, "x", c.kind, nullptr, "LIST.BBS");
     })) << c.target;
   }
-  EXPECT_EQ(describe({std::string("C:\\A\0B", 6), std::string("/a\0b", 4), "the backup"}),
+  EXPECT_EQ(describe(FileNames{std::string("C:\\A\0B", 6), std::string("/a\0b", 4), "the backup"}),
             "the backup C:\\A\\0B (/a\\0b)");
 }
 

@@ -31,7 +31,7 @@ bool tryLockByte(HANDLE file, DWORD offsetHigh, const FileNames& names) {
   }
   const DWORD error = GetLastError();
   if (error == ERROR_LOCK_VIOLATION) return false;
-  raiseFileError(names, "lock", error);
+  raiseLastError(names, "lock", error);
 }
 
 /// The owner in `descriptor`; null when it has none.
@@ -145,7 +145,7 @@ bool BoardLock::tryTake(HANDLE area, const FileNames& names, HostNotices* notice
   const auto tell = [notices](std::string line) {
     if (notices != nullptr) notices->add(std::move(line));
   };
-  const std::wstring path = siblingPath(pathToOpen(names), kLockFileName);
+  const std::wstring path = siblingPath(requireHostPath(names), kLockFileName);
   const std::string shown = "the board's lock file " + cp437FromWide(path);
   LockFile lockFile = openLockFile(path, area, mayMake);
   if (lockFile.handle.valid()) {

@@ -53,7 +53,7 @@ DWORD removeOpenFile(HANDLE file) {
 
 std::uint64_t sizeOfOpenFile(HANDLE file, const FileNames& names) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size)) raiseFileError(names, "stat", GetLastError());
+  if (!GetFileSizeEx(file, &size)) raiseLastError(names, "stat", GetLastError());
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 
@@ -66,7 +66,7 @@ std::size_t readAtOffset(HANDLE file, const FileNames& names, std::uint64_t offs
     if (!ReadFile(file, buffer + done, callSize(size - done), &got, &position)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      raiseFileError(names, "read", error);
+      raiseLastError(names, "read", error);
     }
     if (got == 0) break;
     done += got;
@@ -80,9 +80,9 @@ void writeAtOffset(HANDLE file, const FileNames& names, std::uint64_t offset,
     OVERLAPPED position = at(offset);
     DWORD put = 0;
     if (!WriteFile(file, bytes.data(), callSize(bytes.size()), &put, &position)) {
-      raiseFileError(names, "write", GetLastError());
+      raiseLastError(names, "write", GetLastError());
     }
-    if (put == 0) raiseFileError(names, "write", ERROR_WRITE_FAULT);
+    if (put == 0) raiseLastError(names, "write", ERROR_WRITE_FAULT);
     bytes.remove_prefix(put);
     offset += put;
   }
@@ -92,9 +92,9 @@ void cutTo(HANDLE file, const FileNames& names, std::uint64_t size) {
   LARGE_INTEGER end{};
   end.QuadPart = static_cast<LONGLONG>(size);
   if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
-    raiseFileError(names, "truncate", GetLastError());
+    raiseLastError(names, "truncate", GetLastError());
   }
-  if (!FlushFileBuffers(file)) raiseFileError(names, "sync", GetLastError());
+  if (!FlushFileBuffers(file)) raiseLastError(names, "sync", GetLastError());
 }
 
 }  // namespace kelvato

@@ -48,11 +48,11 @@ void setAside(HANDLE mark, const FileNames& markNames,
       notices.add(describe(list) +
                   ": written since a run was killed while rewriting it, so left as it now is; "
                   "the new list that run had made is kept as " +
-                  describe({.dos = "", .host = kept}));
+                  describe(FileNames{.dos = "", .host = kept}));
       return;
     }
     if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || attempt == kNameTries) {
-      raiseFileError({.dos = markNames.dos, .host = kept, .role = kReadyRole}, "set aside", error);
+      raiseLastError({.dos = markNames.dos, .host = kept, .role = kReadyRole}, "set aside", error);
     }
   }
 }
@@ -66,7 +66,7 @@ InterruptedRewrite putInPlace(HANDLE mark, const FileNames& markNames,
   if (!listName) return InterruptedRewrite::kNone;
   if (binding) cutTo(mark, markNames, binding->contentSize);
   if (const DWORD error = renameOpenFile(mark, siblingPath(listPath, *listName))) {
-    raiseFileError(markNames, "put in place", error);
+    raiseLastError(markNames, "put in place", error);
   }
   return InterruptedRewrite::kFinished;
 }
@@ -121,9 +121,9 @@ InterruptedRewrite finishWin32InterruptedRewrite(const FileNames& names, HostNot
     return InterruptedRewrite::kSetAside;
   }
   fillFrom(opened.get(), list, mark.get(), markNames, binding->contentSize);
-  if (!opened.close()) raiseFileError(list, "close", GetLastError());
+  if (!opened.close()) raiseLastError(list, "close", GetLastError());
   removeOlder();
-  if (const DWORD error = removeOpenFile(mark.get())) raiseFileError(markNames, "remove", error);
+  if (const DWORD error = removeOpenFile(mark.get())) raiseLastError(markNames, "remove", error);
   return InterruptedRewrite::kFinished;
 }
 

@@ -16,13 +16,13 @@ constexpr std::wstring_view kExtendedUncPrefix = L"\\\\?\\UNC\\";
 std::wstring linkTarget(const FileNames& names, const std::wstring& path) {
   UniqueHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
-  if (!file.valid()) raiseFileError(names, "resolve link", GetLastError());
+  if (!file.valid()) raiseLastError(names, "resolve link", GetLastError());
   std::wstring target(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
         GetFinalPathNameByHandleW(file.get(), target.data(), static_cast<DWORD>(target.size()),
                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) raiseFileError(names, "resolve link", GetLastError());
+    if (length == 0) raiseLastError(names, "resolve link", GetLastError());
     if (length < target.size()) {
       target.resize(length);
       return withoutExtendedPrefix(target);

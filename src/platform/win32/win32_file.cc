@@ -28,21 +28,21 @@ OVERLAPPED at(std::uint64_t offset) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    raiseFileProblem(names, "open", kIsADirectory);
+    raiseIo(names, "open", kIsADirectory);
   }
-  raiseFileError(names, "open", error);
+  raiseLastError(names, "open", error);
 }
 
 /// Refuses anything but a file on a disk: a pipe or a console that an odd
 /// name led to never takes a list's bytes.
 void requireRegularFile(HANDLE file, const FileNames& names) {
-  if (GetFileType(file) != FILE_TYPE_DISK) raiseFileProblem(names, "open", kNotRegular);
+  if (GetFileType(file) != FILE_TYPE_DISK) raiseIo(names, "open", kNotRegular);
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(file, &information)) {
-    raiseFileError(names, "stat", GetLastError());
+    raiseLastError(names, "stat", GetLastError());
   }
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    raiseFileProblem(names, "open", kIsADirectory);
+    raiseIo(names, "open", kIsADirectory);
   }
 }
 
@@ -52,7 +52,7 @@ class FilePointerKeeper {
  public:
   FilePointerKeeper(HANDLE file, const FileNames& names) : file_(file) {
     if (!SetFilePointerEx(file_, LARGE_INTEGER{}, &position_, FILE_CURRENT)) {
-      raiseFileError(names, "seek", GetLastError());
+      raiseLastError(names, "seek", GetLastError());
     }
   }
   FilePointerKeeper(const FilePointerKeeper&) = delete;
@@ -74,7 +74,7 @@ template <class Base>
 std::size_t Win32FileOf<Base>::read(char* buffer, std::size_t size) {
   DWORD got = 0;
   if (!ReadFile(openHandle(), buffer, callSize(size), &got, nullptr)) {
-    raiseFileError(names_, "read", GetLastError());
+    raiseLastError(names_, "read", GetLastError());
   }
   return got;
 }
@@ -90,7 +90,7 @@ std::size_t Win32FileOf<Base>::readAt(std::uint64_t offset, char* buffer, std::s
     if (!ReadFile(file, buffer + done, callSize(size - done), &got, &position)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      raiseFileError(names_, "read", error);
+      raiseLastError(names_, "read", error);
     }
     if (got == 0) break;
     done += got;
@@ -104,9 +104,9 @@ void Win32FileOf<Base>::write(const char* data, std::size_t size) {
   while (size > 0) {
     DWORD put = 0;
     if (!WriteFile(file, data, callSize(size), &put, nullptr)) {
-      raiseFileError(names_, "write", GetLastError());
+      raiseLastError(names_, "write", GetLastError());
     }
-    if (put == 0) raiseFileError(names_, "write", ERROR_WRITE_FAULT);
+    if (put == 0) raiseLastError(names_, "write", ERROR_WRITE_FAULT);
     data += put;
     size -= put;
   }
@@ -114,7 +114,7 @@ void Win32FileOf<Base>::write(const char* data, std::size_t size) {
 
 template <class Base>
 void Win32FileOf<Base>::sync() {
-  if (!FlushFileBuffers(openHandle())) raiseFileError(names_, "sync", GetLastError());
+  if (!FlushFileBuffers(openHandle())) raiseLastError(names_, "sync", GetLastError());
 }
 
 // A directory entry is durable with the file's own flush on Windows.
@@ -126,13 +126,13 @@ void Win32FileOf<Base>::syncEntry() {
 template <class Base>
 void Win32FileOf<Base>::close() {
   board_.release();
-  if (!handle_.close()) raiseFileError(names_, "close", GetLastError());
+  if (!handle_.close()) raiseLastError(names_, "close", GetLastError());
 }
 
 template <class Base>
 FileStamp Win32FileOf<Base>::stamp() {
   const std::optional<FileStamp> stamp = stampOf(openHandle());
-  if (!stamp) raiseFileError(names_, "stat", GetLastError());
+  if (!stamp) raiseLastError(names_, "stat", GetLastError());
   return *stamp;
 }
 
@@ -143,7 +143,7 @@ bool Win32FileOf<Base>::tryLock(bool mayMakeLockFile) {
 
 template <class Base>
 HANDLE Win32FileOf<Base>::openHandle() const {
-  if (!handle_.valid()) raiseFileError(names_, "use", ERROR_INVALID_HANDLE);
+  if (!handle_.valid()) raiseLastError(names_, "use", ERROR_INVALID_HANDLE);
   return handle_.get();
 }
 
@@ -151,7 +151,7 @@ template class Win32FileOf<HostFile>;
 template class Win32FileOf<ReplacementFile>;
 
 std::unique_ptr<HostFile> openWin32FileForReading(const FileNames& names, HostNotices* notices) {
-  const std::wstring& path = pathToOpen(names);
+  const std::wstring& path = requireHostPath(names);
   UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.valid()) raiseOpenError(names, path, GetLastError());
@@ -160,7 +160,7 @@ std::unique_ptr<HostFile> openWin32FileForReading(const FileNames& names, HostNo
 }
 
 std::unique_ptr<HostFile> createWin32FileForWriting(const FileNames& names) {
-  const std::wstring& path = pathToOpen(names);
+  const std::wstring& path = requireHostPath(names);
   // Opened without truncation, so a directory or a device is refused
   // before anything is emptied.
   UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
@@ -169,7 +169,7 @@ std::unique_ptr<HostFile> createWin32FileForWriting(const FileNames& names) {
   if (!file.valid()) raiseOpenError(names, path, openError);
   const bool existed = openError == ERROR_ALREADY_EXISTS;
   requireRegularFile(file.get(), names);
-  if (existed && !SetEndOfFile(file.get())) raiseFileError(names, "truncate", GetLastError());
+  if (existed && !SetEndOfFile(file.get())) raiseLastError(names, "truncate", GetLastError());
   return std::make_unique<Win32File>(std::move(file), names);
 }
 
@@ -177,7 +177,7 @@ std::unique_ptr<HostFile> createWin32ScratchFile() {
   wchar_t directory[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, directory);
   if (length == 0 || length > MAX_PATH) {
-    raiseFileError({"", std::nullopt, "a scratch file in the temporary folder"}, "find",
+    raiseLastError({"", std::nullopt, "a scratch file in the temporary folder"}, "find",
                    length == 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE);
   }
   // Failures name the folder, as the file's own name tells nobody anything.
@@ -186,7 +186,7 @@ std::unique_ptr<HostFile> createWin32ScratchFile() {
   const FileNames names{"", std::move(shown), "a scratch file in"};
   wchar_t path[MAX_PATH + 1];
   if (GetTempFileNameW(directory, L"kvt", 0, path) == 0) {
-    raiseFileError(names, "create", GetLastError());
+    raiseLastError(names, "create", GetLastError());
   }
   // Nobody else may open it, and Windows removes it once its last handle
   // is closed, however the program ends.
@@ -195,7 +195,7 @@ std::unique_ptr<HostFile> createWin32ScratchFile() {
   if (!file.valid()) {
     const DWORD error = GetLastError();
     DeleteFileW(path);
-    raiseFileError(names, "create", error);
+    raiseLastError(names, "create", error);
   }
   return std::make_unique<Win32File>(std::move(file), names);
 }

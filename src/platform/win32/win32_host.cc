@@ -7,15 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/failure.h"
-#include "platform/common/configured_drives.h"
-#include "platform/common/held_reasons.h"
-#include "platform/common/host_notices.h"
-#include "platform/common/nuls_shown.h"
+#include "platform/common/board_host.h"
 #include "platform/common/plain_terminal.h"
 #include "platform/common/platform_host.h"
 #include "platform/common/terminal_choice.h"
-#include "platform/common/unknown_variables.h"
 #include "platform/win32/beeper.h"
 #include "platform/win32/board_drive_path.h"
 #include "platform/win32/console_control.h"
@@ -78,17 +73,27 @@ std::wstring currentFolder() {
 }
 
 /// The names of the variables set in the process's environment (not the
-/// hidden "=C:" ones of the drives' folders).
-std::vector<std::wstring> variableNames() {
-  std::vector<std::wstring> names;
+/// hidden "=C:" ones of the drives' folders), in code page 437.
+std::vector<std::string> variableNames() {
+  std::vector<std::string> names;
   wchar_t* block = GetEnvironmentStringsW();
   if (block == nullptr) return names;
   for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
     const std::wstring_view text = entry;
-    if (!text.starts_with(L'=')) names.emplace_back(text.substr(0, text.find(L'=')));
+    if (!text.starts_with(L'=')) names.push_back(cp437FromWide(text.substr(0, text.find(L'='))));
   }
   FreeEnvironmentStringsW(block);
   return names;
+}
+
+std::optional<std::string> variable(std::string_view name) {
+  const std::optional<std::wstring> value = environmentVariable(wideFromCp437(name));
+  if (!value) return std::nullopt;
+  return cp437FromWide(*value);
+}
+
+void writeError(std::string_view line) noexcept {
+  writeErrorLine(GetStdHandle(STD_ERROR_HANDLE), line);
 }
 
 std::unique_ptr<Beeper> startBeeper() {
@@ -99,38 +104,29 @@ std::unique_ptr<Beeper> startBeeper() {
   }
 }
 
-class Win32Host : public Host {
+class Win32Host : public BoardHost {
  public:
   explicit Win32Host(std::string commandLine)
-      : commandLine_(std::move(commandLine)),
-        outputIsTerminal_(isConsole(GetStdHandle(STD_OUTPUT_HANDLE))),
-        terminal_(terminalOn(GetStdHandle(STD_OUTPUT_HANDLE))),
+      : BoardHost({.commandLine = std::move(commandLine),
+                   .outputIsTerminal = isConsole(GetStdHandle(STD_OUTPUT_HANDLE)),
+                   // Standard error on the console too (a process has one
+                   // console): the reasons wait for the end of the run
+                   // instead of landing in the screen.
+                   .errorsOnTheConsole = isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) &&
+                                         isConsole(GetStdHandle(STD_ERROR_HANDLE)),
+                   .currentDirectory = cp437FromWide(currentFolder()),
+                   .variableNames = variableNames(),
+                   // Windows looks names up without regard to case:
+                   // "kelvato_hold" is KELVATO_HOLD.
+                   .namesIgnoreCase = true,
+                   .loadDrives = loadConfiguredDrives,
+                   .variable = variable,
+                   .writeErrorLine = writeError}),
         beeper_(startBeeper()) {
-    try {
-      drives_ = loadConfiguredDrives();
-    } catch (const Failure& failure) {
-      // Told when the run asks, before its first screen.
-      settingsProblem_ = failure.message();
-    }
-    if (const std::optional<std::wstring> sfPath = environmentVariable(L"SFPATH")) {
-      environmentSfPath_ = cp437FromWide(*sfPath);
-    }
-    // Windows looks names up without regard to case: "kelvato_hold" is KELVATO_HOLD.
-    for (const std::wstring& name : variableNames()) {
-      if (std::optional<std::string> notice = unknownVariableNotice(cp437FromWide(name), true)) {
-        notices_.add(std::move(*notice));
-      }
-    }
+    terminal_ = terminalOn(GetStdHandle(STD_OUTPUT_HANDLE));
   }
 
-  ~Win32Host() override {
-    terminal_->finish();
-    if (held_) {
-      for (const std::string& line : held_->release()) {
-        writeErrorLine(GetStdHandle(STD_ERROR_HANDLE), line);
-      }
-    }
-  }
+  ~Win32Host() override { finishRun(); }
 
   std::unique_ptr<HostFile> openForReading(std::string_view dosPath) override {
     return openWin32FileForReading(names(dosPath), &notices_);
@@ -152,8 +148,6 @@ class Win32Host : public Host {
     return finishWin32InterruptedRewrite(names(dosPath), notices_);
   }
 
-  std::string nextNotice() override { return notices_.next(); }
-
   bool mayLeaveAlone(std::string_view dosPath, std::string_view permissionsFrom,
                      ReplaceTarget target) override {
     return win32MayLeaveAlone(names(dosPath), names(permissionsFrom), target);
@@ -170,24 +164,6 @@ class Win32Host : public Host {
     // scheduled task's says whose they are.
   }
 
-  std::string environment(std::string_view name) override {
-    // A name Windows cannot be asked about exactly is absent.
-    if (name.empty() || name.find_first_of(std::string_view("=\0", 2)) != std::string_view::npos) {
-      return {};
-    }
-    const std::optional<std::wstring> value = environmentVariable(wideFromCp437(name));
-    const std::string text = value ? cp437FromWide(*value) : std::string();
-    // The board's own SET SFPATH, where the environment has none.
-    return name == "SFPATH" ? drives_.sfPath(text) : text;
-  }
-
-  std::string commandLineText() override { return commandLine_; }
-  Terminal& terminal() override { return *terminal_; }
-
-  void checkSettings() override {
-    if (settingsProblem_) raiseFailure(FailureKind::kIo, *settingsProblem_);
-  }
-
   void startTone(double hertz, double seconds) override {
     if (beeper_) beeper_->startTone(hertz, seconds);
   }
@@ -196,18 +172,6 @@ class Win32Host : public Host {
   std::int64_t localTimeOfDayMicros() override { return localTimeOfDayMicrosNow(); }
   void sleepFor(double seconds) override { processStopNotes().waitFor(seconds); }
   StopRequest pendingStop() override { return processStopNotes().pending(); }
-  bool outputIsTerminal() override { return outputIsTerminal_; }
-
-  // A reason line carries the board's names and paths, and the board's
-  // bytes must never act on the console the line lands on.
-  void reportProblem(std::string_view line) override {
-    const std::string shown = withControlsShown(line);
-    if (held_) {
-      held_->hold(shown);
-    } else {
-      writeErrorLine(GetStdHandle(STD_ERROR_HANDLE), shown);
-    }
-  }
 
  private:
   FileNames names(std::string_view dosPath) const {
@@ -232,52 +196,29 @@ class Win32Host : public Host {
     return {.dos = std::string(dosPath), .host = std::move(host), .notFound = &notFound_};
   }
 
-  /// Where a file that is not there was looked for, and where SFPATH came from.
-  std::string notFoundNote(const FileNames& names) const {
-    LookedFor looked{names.dos, std::nullopt, currentFolder_, std::nullopt};
-    std::string folder;
-    if (names.host) {
-      folder = folderFrom(cp437FromWide(*names.host));
-      looked.directory = folder;
-    }
-    if (environmentSfPath_) looked.environmentSfPath = *environmentSfPath_;
-    return drives_.notFoundNote(looked);
-  }
-
-  /// The folder of Windows path `path`, from a drive's root or a share.
-  std::string folderFrom(const std::string& path) const {
+  /// The folder, from a drive's root or a share, that the names' Windows
+  /// path is in; none without one.
+  std::optional<std::string> folderOf(const FileNames& names) const {
+    if (!names.host) return std::nullopt;
+    const std::string path = cp437FromWide(*names.host);
+    const std::string& current = currentDirectory();
     const std::size_t separator = path.find_last_of("\\/");
-    if (separator == std::string::npos) return currentFolder_;
+    if (separator == std::string::npos) return current;
     // "C:\SFFAREA.DAT" is in "C:\", not in the drive's current folder "C:".
     const bool atRoot = separator == 0 || (separator == 2 && path[1] == ':');
     const std::string folder = path.substr(0, atRoot ? separator + 1 : separator);
     if (isAbsoluteWindowsPath(folder) || dosDriveOf(folder)) return folder;
     if (folder.front() == '\\' || folder.front() == '/') {
-      return currentFolder_.substr(0, dosDriveOf(currentFolder_) ? 2 : 0) + folder;
+      return current.substr(0, dosDriveOf(current) ? 2 : 0) + folder;
     }
-    return currentFolder_ + "\\" + folder;
+    return current + "\\" + folder;
   }
 
   ConsoleControlHandler controlHandler_;
-  std::string commandLine_;
-  bool outputIsTerminal_;
-  std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<Beeper> beeper_;
-  ConfiguredDrives drives_;
-  std::optional<std::string> settingsProblem_;    // why drives_ could not be loaded
-  std::optional<std::string> environmentSfPath_;  // SFPATH as the environment has it
-  std::string currentFolder_ = cp437FromWide(currentFolder());
-  std::function<std::string(const FileNames&)> notFound_ = [this](const FileNames& names) {
-    return notFoundNote(names);
+  FileNames::NotFound notFound_ = [this](const FileNames& names) {
+    return notFoundNote(names.dos, folderOf(names));
   };
-  // Standard error on the console too (a process has one console): the
-  // reasons wait for the end of the run instead of landing in the screen.
-  std::optional<HeldReasons> held_ =
-      isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) && isConsole(GetStdHandle(STD_ERROR_HANDLE))
-          ? std::optional<HeldReasons>(std::in_place)
-          : std::nullopt;
-  // Mutable because finding a file's name may have something to tell.
-  mutable HostNotices notices_;
 };
 
 }  // namespace

@@ -71,7 +71,7 @@ bool standsThere(const std::wstring& path) {
 /// Removes what this run made; a failure names it.
 void removeOurs(const FileNames& names) {
   if (!DeleteFileW(names.host->c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
-    raiseFileError(names, "remove", GetLastError());
+    raiseLastError(names, "remove", GetLastError());
   }
 }
 
@@ -105,7 +105,7 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
     if (expected != nullptr && changedSince(*expected)) return drop(ReplaceOutcome::kTargetChanged);
     if (destination_.standing != Standing::kFile) return moveIn();
     if (const DWORD held = removalHeldOff(destination_.path)) {
-      if (kind_ == ReplaceTarget::kBackup) raiseFileError(target_, "replace", held);
+      if (kind_ == ReplaceTarget::kBackup) raiseLastError(target_, "replace", held);
       return refuse("it is open in another program", held);
     }
     if (kind_ == ReplaceTarget::kBackup) {
@@ -139,7 +139,7 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
     const std::optional<FileStamp> now = stampOf(opened.get());
     if (!now || !(*now == binding_.list)) return dropMark();
     writeIn(opened.get(), list, std::string(restoreFrom), restoreStamp);
-    if (!opened.close()) raiseFileError(list, "close", GetLastError());
+    if (!opened.close()) raiseLastError(list, "close", GetLastError());
     removeMark();
     if (destination_.refusal) {
       notices_.add(describe(target_) + ": written in place: " + *destination_.refusal);
@@ -177,7 +177,7 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
         holdAgain(names_);
         return refuse("the replacement was refused", error);
       }
-      raiseFileError(target_, "replace", error);
+      raiseLastError(target_, "replace", error);
     }
     settled_ = true;
     return ReplaceOutcome::kReplaced;
@@ -198,7 +198,7 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
       settled_ = true;
       return;
     }
-    raiseFileError(target_, "replace", error);
+    raiseLastError(target_, "replace", error);
   }
 
   ReplaceOutcome replaceFromMark() {
@@ -222,7 +222,7 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
         const DWORD moveError = GetLastError();
         const FileNames mark = *mark_;
         mark_.reset();
-        raiseFileError(mark, "put in place", moveError);
+        raiseLastError(mark, "put in place", moveError);
       }
       mark_.reset();
       return ReplaceOutcome::kReplaced;
@@ -232,7 +232,7 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
       return refuse("the replacement was refused", error);
     }
     removeMark();
-    raiseFileError(target_, "replace", error);
+    raiseLastError(target_, "replace", error);
   }
 
   /// Binds the complete, flushed new content to the list as counted
@@ -255,7 +255,7 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
         return;
       }
       if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || attempt == kNameTries) {
-        raiseFileError(mark, "mark ready", error);
+        raiseLastError(mark, "mark ready", error);
       }
     }
   }
@@ -266,11 +266,11 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
       binding_.list = *expected;
     } else {
       const std::optional<FileStamp> now = stampAt(destination_.path);
-      if (!now) raiseFileError(target_, "stat", GetLastError());
+      if (!now) raiseLastError(target_, "stat", GetLastError());
       binding_.list = *now;
     }
     writeAtOffset(hold_.get(), held, binding_.contentSize, readyMarkTrailer(binding_));
-    if (!FlushFileBuffers(hold_.get())) raiseFileError(held, "sync", GetLastError());
+    if (!FlushFileBuffers(hold_.get())) raiseLastError(held, "sync", GetLastError());
   }
 
   /// Writes the mark's new content into the list open at `list`. A failure
@@ -304,7 +304,7 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
                const FileStamp* restoreStamp) noexcept {
     try {
       const FileNames backup = namer_(backupDos);
-      const UniqueHandle from(CreateFileW(pathToOpen(backup).c_str(), GENERIC_READ, kShareAll,
+      const UniqueHandle from(CreateFileW(requireHostPath(backup).c_str(), GENERIC_READ, kShareAll,
                                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
                                           nullptr));
       if (!from.valid()) return false;
@@ -348,13 +348,13 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
     }
     const DWORD error = removeOpenFile(hold_.get());
     hold_.reset();
-    if (error != 0) raiseFileError(held, "remove", error);
+    if (error != 0) raiseLastError(held, "remove", error);
   }
 
   /// Holds again what this run let go of for a call that was refused.
   void holdAgain(const FileNames& held) {
     hold_ = openHeld(*held.host);
-    if (!hold_.valid()) raiseFileError(held, "open", GetLastError());
+    if (!hold_.valid()) raiseLastError(held, "open", GetLastError());
   }
 
   /// Removes the file at `path`, which this run made, through the hold
@@ -400,13 +400,13 @@ Temporary createTemporary(const FileNames& role, const std::wstring& destination
                            DUPLICATE_SAME_ACCESS)) {
         const DWORD error = GetLastError();
         removeOpenFile(file.get());
-        raiseFileError({.dos = role.dos, .host = path, .role = role.role}, "hold", error);
+        raiseLastError({.dos = role.dos, .host = path, .role = role.role}, "hold", error);
       }
       return {std::move(file), UniqueHandle(hold), std::move(path)};
     }
     const DWORD error = GetLastError();
     if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == kNameTries) {
-      raiseFileError({.dos = role.dos, .host = path, .role = role.role}, "create", error);
+      raiseLastError({.dos = role.dos, .host = path, .role = role.role}, "create", error);
     }
   }
 }
@@ -427,14 +427,14 @@ namespace {
 /// Where a replacement of `names` goes, once the runner was found allowed
 /// to write what stands there.
 Destination writableDestination(const FileNames& names, ReplaceTarget target) {
-  const std::wstring& path = pathToOpen(names);
+  const std::wstring& path = requireHostPath(names);
   Destination destination =
       target == ReplaceTarget::kList ? listDestination(names, path) : backupDestination(path);
   const FileNames role{.dos = names.dos, .host = destination.path, .role = roleOf(target)};
   // A folder or a link at a backup's name is replaced, never written
   // through, so only a file there must be the runner's to write.
   if (destination.standing == Standing::kFile) {
-    if (const DWORD error = writeRefusal(destination.path)) raiseFileError(role, "write", error);
+    if (const DWORD error = writeRefusal(destination.path)) raiseLastError(role, "write", error);
   }
   return destination;
 }

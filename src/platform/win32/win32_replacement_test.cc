@@ -498,7 +498,7 @@ TEST_F(Win32ReplacementTest, ABackupThatIsTheListItselfBecomesAFileOfItsOwn) {
   EXPECT_EQ(informationAt(*names("LIST.BBS").host)->nNumberOfLinks, 1u);
   EXPECT_EQ(scratch_.readFile(L"LIST.BBS"), "the list");
   EXPECT_EQ(notices(), std::vector<std::string>{
-                           describe({"LIST.BAK", scratch_ / L"LIST.BAK"}) +
+                           describe(FileNames{"LIST.BAK", scratch_ / L"LIST.BAK"}) +
                            ": it was a second name of the list itself; the backup is a file of "
                            "its own now"});
 }
@@ -522,9 +522,9 @@ TEST_F(Win32ReplacementTest, FailuresSayWhichFileAndWhy) {
       [&] { replace("LIST.BAK", "x", ReplaceTarget::kBackup, nullptr, "LIST.BBS"); },
       "the backup " + about("LIST.BAK") + ": replace: " + systemReason(ERROR_ACCESS_DENIED));
   EXPECT_EQ(leftovers(), std::vector<std::string>());
-  EXPECT_EQ(
-      describe({.dos = std::string("C:\\A\0B", 6), .host = std::nullopt, .role = "the backup"}),
-      "the backup C:\\A\\0B");
+  EXPECT_EQ(describe(FileNames{
+                .dos = std::string("C:\\A\0B", 6), .host = std::nullopt, .role = "the backup"}),
+            "the backup C:\\A\\0B");
 }
 
 // Where the system makes symbolic links (wine does not), a list that is one

@@ -50,15 +50,15 @@ UniqueHandle tryOpenToWriteOver(const std::wstring& path) {
 }
 
 UniqueHandle openToWriteOver(const FileNames& target) {
-  UniqueHandle file = tryOpenToWriteOver(pathToOpen(target));
-  if (!file.valid()) raiseFileError(target, "open", GetLastError());
+  UniqueHandle file = tryOpenToWriteOver(requireHostPath(target));
+  if (!file.valid()) raiseLastError(target, "open", GetLastError());
   return file;
 }
 
 void fillFrom(HANDLE target, const FileNames& targetNames, HANDLE source,
               const FileNames& sourceNames, std::uint64_t size) {
   if (!SetFilePointerEx(target, LARGE_INTEGER{}, nullptr, FILE_BEGIN) || !SetEndOfFile(target)) {
-    raiseFileError(targetNames, "truncate", GetLastError());
+    raiseLastError(targetNames, "truncate", GetLastError());
   }
   ByteSum written;
   std::vector<char> buffer(kCopyBuffer);
@@ -72,9 +72,9 @@ void fillFrom(HANDLE target, const FileNames& targetNames, HANDLE source,
     written.add(bytes);
     done += got;
   }
-  if (!FlushFileBuffers(target)) raiseFileError(targetNames, "sync", GetLastError());
+  if (!FlushFileBuffers(target)) raiseLastError(targetNames, "sync", GetLastError());
   if (!(sumOf(target, targetNames) == written)) {
-    raiseFileProblem(targetNames, "read back", "it does not hold what was written into it");
+    raiseIo(targetNames, "read back", "it does not hold what was written into it");
   }
 }
 
