@@ -12,7 +12,7 @@
 
 #include "base/failure.h"
 #include "base/time_units.h"
-#include "platform/posix/posix_clock.h"
+#include "platform/posix/process/posix_clock.h"
 #include "test_support/fails_with.h"
 #include "test_support/scratch_directory.h"
 
