@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/win32/file_information.h"
+#include "platform/win32/held_file.h"
 
 namespace kelvato {
 
@@ -14,13 +15,6 @@ constexpr std::string_view kNotRegular = "Not a regular file";
 constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 
 DWORD callSize(std::size_t size) { return static_cast<DWORD>(std::min(size, kLargestCall)); }
-
-OVERLAPPED at(std::uint64_t offset) {
-  OVERLAPPED position{};
-  position.Offset = static_cast<DWORD>(offset);
-  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return position;
-}
 
 /// Why an open failed: Windows answers "access denied" for a directory,
 /// which would send the reader looking for the wrong cause.
@@ -83,19 +77,7 @@ template <class Base>
 std::size_t Win32FileOf<Base>::readAt(std::uint64_t offset, char* buffer, std::size_t size) {
   const HANDLE file = openHandle();
   const FilePointerKeeper keeper(file, names_);
-  std::size_t done = 0;
-  while (done < size) {
-    OVERLAPPED position = at(offset + done);
-    DWORD got = 0;
-    if (!ReadFile(file, buffer + done, callSize(size - done), &got, &position)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_HANDLE_EOF) break;
-      raiseLastError(names_, "read", error);
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
+  return readAtOffset(file, names_, offset, buffer, size);
 }
 
 template <class Base>
