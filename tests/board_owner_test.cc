@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "board_files.h"
+#include "owned_board.h"
 #include "program_run.h"
 #include "scratch_board.h"
 #include "test_support/as_user.h"
@@ -39,24 +40,10 @@ using support::entryLine;
 using support::kOrdinaryGroup;
 using support::kOrdinaryUser;
 
-constexpr uid_t kRoot = 0;
 constexpr uid_t kNoSuchUser = 1234;  // no user has it
-constexpr std::size_t kHeaderBytes = 7 * (77 + 2);
 constexpr std::string_view kMissingScreen = "SFFILES.BBS NOT FOUND For Area Secret";
 constexpr std::string_view kSummary = "Total file areas";
 constexpr std::string_view kCriticalScreen = "A critical ERROR has occured.";
-
-const std::string kEntries = crlfLines({entryLine("A.ZIP", "12,345"), "  about A"});
-const std::string kList = crlfLines({"banner"}) + kEntries;
-const std::string kPath = std::string(KELVATO_RT_DIR) + ":/usr/bin:/bin";
-
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
-bool isRewritten(const std::string& list) {
-  return list.size() == kHeaderBytes + kEntries.size() && list.ends_with(kEntries);
-}
 
 std::string programName(const std::string& program) {
   return fs::path(program).filename().string();
@@ -82,14 +69,10 @@ class OwnedBoard {
   std::string path(const std::string& relative) const { return board / relative; }
 
   void own(const std::string& relative, uid_t user, gid_t group, mode_t mode) const {
-    ASSERT_EQ(lchown(path(relative).c_str(), user, group), 0) << relative;
-    ASSERT_EQ(chmod(path(relative).c_str(), mode), 0) << relative;
+    e2e::own(path(relative), user, group, mode);
   }
-
   struct stat statOf(const std::string& relative) const {
-    struct stat info {};
-    EXPECT_EQ(lstat(path(relative).c_str(), &info), 0) << relative;
-    return info;
+    return e2e::statOf(path(relative));
   }
 
   /// A run over the board, as root unless `runner` says, KELVATO_RUN_AS

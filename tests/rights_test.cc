@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "owned_board.h"
 #include "program_run.h"
 #include "scratch_board.h"
 #include "test_support/as_user.h"
@@ -46,27 +47,10 @@ using support::entryLine;
 using support::kOrdinaryGroup;
 using support::kOrdinaryUser;
 
-constexpr uid_t kRoot = 0;
 constexpr uid_t kThirdUser = 1234;  // neither root nor the runner
-constexpr std::size_t kHeaderBytes = 7 * (77 + 2);
 constexpr std::string_view kCriticalScreen = "A critical ERROR has occured.";
 constexpr std::string_view kMissingScreen = "SFFILES.BBS NOT FOUND For Area Files";
 constexpr std::string_view kChangedNotice = "changed while it was processed; left as it now is";
-
-const std::string kEntries = crlfLines({entryLine("A.ZIP", "12,345"), "  about A"});
-const std::string kList = crlfLines({"banner"}) + kEntries;
-
-// kelvato1 finds its module through PATH.
-const std::string kPath = std::string(KELVATO_RT_DIR) + ":/usr/bin:/bin";
-
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
-/// The list a run makes of kList: the header, then the entries.
-bool isRewritten(const std::string& list) {
-  return list.size() == kHeaderBytes + kEntries.size() && list.ends_with(kEntries);
-}
 
 /// How `program`'s standard-error lines about area 1 begin.
 std::string areaPrefix(const std::string& program) {
@@ -96,14 +80,10 @@ class RightsBoard {
   std::string path(const std::string& relative) const { return board / relative; }
 
   void own(const std::string& relative, uid_t user, gid_t group, mode_t mode) const {
-    ASSERT_EQ(lchown(path(relative).c_str(), user, group), 0) << relative;
-    ASSERT_EQ(chmod(path(relative).c_str(), mode), 0) << relative;
+    e2e::own(path(relative), user, group, mode);
   }
-
   struct stat statOf(const std::string& relative) const {
-    struct stat info {};
-    EXPECT_EQ(lstat(path(relative).c_str(), &info), 0) << relative;
-    return info;
+    return e2e::statOf(path(relative));
   }
 
   /// A run over the board as `user` (its group the same), else as root.
