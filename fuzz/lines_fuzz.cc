@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "spitfire/file_entry.h"
 #include "io/plain_lines.h"
 #include "io/text_input.h"
+#include "spitfire/file_entry.h"
 #include "test_support/board_text.h"
 #include "test_support/fake_host.h"
 

@@ -14,8 +14,8 @@
 #include "platform/common/dosbox_names.h"
 #include "program_run.h"
 #include "scratch_board.h"
-#include "test_support/started_program.h"
 #include "test_support/board_text.h"
+#include "test_support/started_program.h"
 
 namespace kelvato::e2e {
 namespace {

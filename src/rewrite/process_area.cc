@@ -4,14 +4,14 @@
 #include <string>
 
 #include "base/failure.h"
-#include "rewrite/file_list_paths.h"
-#include "rewrite/header_block.h"
-#include "screens/progress_line.h"
-#include "spitfire/file_entry.h"
 #include "io/lf_endings_check.h"
 #include "io/line_copier.h"
 #include "io/text_input.h"
 #include "io/text_output.h"
+#include "rewrite/file_list_paths.h"
+#include "rewrite/header_block.h"
+#include "screens/progress_line.h"
+#include "spitfire/file_entry.h"
 
 namespace kelvato {
 

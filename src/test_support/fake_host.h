@@ -167,7 +167,7 @@ class FakeHost : public Host {
   std::set<std::string> writtenSinceKill;
   // Files a new replacement would give other permissions: never left alone.
   std::set<std::string> otherPermissions;
-  bool leavesNothingAlone = false;  // every file is written anew, never left alone
+  bool leavesNothingAlone = false;                  // every file is written anew, never left alone
   std::map<std::string, std::string> scratchFiles;  // by name; gone once closed
   bool boardLockedElsewhere = false;                // every tryLock finds the lock taken
 

@@ -20,14 +20,14 @@
 #include "platform/common/plain_terminal.h"
 #include "platform/common/terminal_choice.h"
 #include "platform/posix/files/descriptor_io.h"
-#include "platform/posix/process/descriptor_sink.h"
 #include "platform/posix/files/directory_lookups.h"
-#include "platform/posix/replacement/leave_alone.h"
+#include "platform/posix/files/posix_file.h"
+#include "platform/posix/process/descriptor_sink.h"
 #include "platform/posix/process/pc_speaker.h"
 #include "platform/posix/process/posix_clock.h"
-#include "platform/posix/files/posix_file.h"
-#include "platform/posix/replacement/posix_replacement.h"
 #include "platform/posix/process/signals.h"
+#include "platform/posix/replacement/leave_alone.h"
+#include "platform/posix/replacement/posix_replacement.h"
 #include "platform/posix/rights/user_rights.h"
 
 namespace kelvato {

@@ -79,8 +79,7 @@ TEST_F(DirectoryWalkTest, ASwapAfterTheWalkChangesNothing) {
   ASSERT_TRUE(first.directory);
   ASSERT_EQ(rename((scratch_ / "files").c_str(), (scratch_ / "moved").c_str()), 0);
   link(scratch_ / "elsewhere", "files", getuid());
-  const Place second =
-      held.placeOf({"X", scratch_ / "files/b/SFFILES.BBS", ""}, LastLink::kFollow);
+  const Place second = held.placeOf({"X", scratch_ / "files/b/SFFILES.BBS", ""}, LastLink::kFollow);
   for (const Place* place : {&first, &second}) {
     const int fd = openIn(*place, O_WRONLY | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0) << place->path;

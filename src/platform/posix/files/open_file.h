@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "host/host_file.h"
-#include "platform/posix/lock/board_lock.h"
 #include "platform/posix/files/descriptor_io.h"
 #include "platform/posix/files/durability.h"
 #include "platform/posix/files/file_names.h"
+#include "platform/posix/lock/board_lock.h"
 
 namespace kelvato {
 

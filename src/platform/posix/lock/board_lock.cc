@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "platform/posix/files/descriptor_io.h"
-#include "platform/posix/lock/lock_holder.h"
 #include "platform/posix/files/open_file.h"
+#include "platform/posix/lock/lock_holder.h"
 
 namespace kelvato {
 

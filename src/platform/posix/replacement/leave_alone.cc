@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "platform/posix/files/directory_walk.h"
-#include "platform/posix/replacement/metadata_copy.h"
 #include "platform/posix/files/write_access.h"
+#include "platform/posix/replacement/metadata_copy.h"
 
 namespace kelvato {
 

@@ -14,11 +14,11 @@
 #include "platform/common/byte_sum.h"
 #include "platform/common/ready_mark.h"
 #include "platform/posix/files/directory_walk.h"
-#include "platform/posix/replacement/metadata_copy.h"
 #include "platform/posix/files/open_file.h"
+#include "platform/posix/files/write_access.h"
+#include "platform/posix/replacement/metadata_copy.h"
 #include "platform/posix/replacement/read_lease.h"
 #include "platform/posix/replacement/temporary_names.h"
-#include "platform/posix/files/write_access.h"
 
 namespace kelvato {
 
