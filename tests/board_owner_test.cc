@@ -90,13 +90,9 @@ class OwnedBoard {
     return how;
   }
 
+  /// The names in `relative`, sorted.
   std::vector<std::string> names(const std::string& relative) const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(board.root() / relative)) {
-      found.push_back(entry.path().filename().string());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
+    return sortedNames(board.root() / relative);
   }
 
   ScratchBoard board;
