@@ -22,8 +22,9 @@ class ForwardingHost : public Host {
   }
   std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath,
                                                      std::string_view permissionsFrom,
-                                                     ReplaceTarget target) override {
-    return real_->createReplacement(dosPath, permissionsFrom, target);
+                                                     ReplaceTarget target,
+                                                     RestoreSource restore) override {
+    return real_->createReplacement(dosPath, permissionsFrom, target, restore);
   }
   std::unique_ptr<HostFile> createScratchFile() override { return real_->createScratchFile(); }
   bool mayLeaveAlone(std::string_view dosPath, std::string_view permissionsFrom,

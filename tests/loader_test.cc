@@ -118,7 +118,7 @@ TEST_F(LoaderTest, ModulesThatCannotBeUsedStopWithStatus1AndNoOutput) {
     EXPECT_EQ(result.output, "") << c.what;
     EXPECT_NE(result.errors.find("libkelvato-rt.so"), std::string::npos) << c.what;
     if (c.bytes == "wrong-abi") {
-      EXPECT_NE(result.errors.find("ABI version 1, this program needs 7 or later"),
+      EXPECT_NE(result.errors.find("ABI version 1, this program needs 8 or later"),
                 std::string::npos)
           << result.errors;
     }

@@ -989,7 +989,7 @@ TEST_F(WindowsLoaderTest, ADllOfAnotherAbiIsRefusedNamingBothVersions) {
   const Result result = runKelvato1();
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.output, "");
-  EXPECT_TRUE(contains(result.errors, "ABI version 1, this program needs 7 or later"))
+  EXPECT_TRUE(contains(result.errors, "ABI version 1, this program needs 8 or later"))
       << result.errors;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace kelvato {
 
@@ -33,10 +34,17 @@ inline constexpr std::uint8_t kLastReplaceTarget =
 enum class ReplaceOutcome : std::uint8_t {
   kReplaced,       // the new content stands under the target's name
   kTargetChanged,  // the target is not what it was: left alone, the new content dropped
-  kRefused,        // the host cannot replace this target; it is unchanged
 };
 inline constexpr std::uint8_t kLastReplaceOutcome =
-    static_cast<std::uint8_t>(ReplaceOutcome::kRefused);
+    static_cast<std::uint8_t>(ReplaceOutcome::kTargetChanged);
+
+/// What puts a list written in place back when that write fails after the
+/// list was emptied: the file `dosPath` (none when empty), only while it
+/// still has the stamp `*stamp` (no check when null).
+struct RestoreSource {
+  std::string_view dosPath;
+  const FileStamp* stamp = nullptr;
+};
 
 /// What a run found of an in-place rewrite that a killed run had begun.
 enum class InterruptedRewrite : std::uint8_t {

@@ -36,11 +36,14 @@ class Host {
 
   /// Starts the new content of `dosPath`, written beside it under a name of
   /// its own, with the permissions (and the owner, where the host may) of
-  /// `permissionsFrom`. Until a commit the target is untouched; destroyed
-  /// uncommitted, the new content is removed.
+  /// `permissionsFrom`; `restore` puts a list back should its commit write
+  /// it in place and fail (ReplacementFile::commit). Until a commit the
+  /// target is untouched; destroyed uncommitted, the new content is
+  /// removed.
   virtual std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath,
                                                              std::string_view permissionsFrom,
-                                                             ReplaceTarget target) = 0;
+                                                             ReplaceTarget target,
+                                                             RestoreSource restore) = 0;
 
   /// Creates a file without a name for the run's own reading (readAt) and
   /// writing, in the system's place for temporary files, never on the
@@ -65,7 +68,7 @@ class Host {
   virtual void checkReplaceable(std::string_view dosPath, ReplaceTarget target) = 0;
 
   /// Completes the in-place rewrite of `dosPath` a killed run left
-  /// (ReplacementFile::commitInPlace): when its ready mark stands beside the
+  /// (ReplacementFile::commit): when its ready mark stands beside the
   /// file and the file is as the killed run left it (the file the mark was
   /// made for, unchanged or holding a beginning of the mark's bytes). A file
   /// written since is left as it is, the mark kept under a name a notice

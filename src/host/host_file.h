@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/file_stamp.h"
 
@@ -50,6 +52,13 @@ class HostFile {
   virtual void close() = 0;
 };
 
+/// How a replacement's commit ended, and what the host has to tell of it
+/// (what it could not do as asked but went on without), in order.
+struct Committed {
+  ReplaceOutcome outcome = ReplaceOutcome::kReplaced;
+  std::vector<std::string> notices;
+};
+
 /// The new content of a file, written beside it until a commit puts it in
 /// the file's place. Destroying it uncommitted removes what was written;
 /// the target stays as it was.
@@ -58,21 +67,21 @@ class ReplacementFile : public HostFile {
   /// Puts what was written in place of the target, whole and at once, when
   /// the target still has the stamp `*expected` (no check when null): the
   /// new content flushed first, the target's directory after.
-  virtual ReplaceOutcome commit(const FileStamp* expected) = 0;
-
-  /// For a target commit() refused: writes the new content into the target
-  /// where it stands, so a kill at any moment leaves the target whole or a
-  /// ready mark that Host::finishInterruptedRewrite completes. The content
-  /// is first marked ready under a name of its own, bound to the target as
-  /// it is now, and flushed; then, when the target still has the stamp
+  ///
+  /// A list the host cannot replace so (other hard links, a rename the
+  /// system refuses, an owner it cannot give) is written into where it
+  /// stands instead, so a kill at any moment leaves the list whole or a
+  /// ready mark that Host::finishInterruptedRewrite completes: the content
+  /// is first marked ready under a name of its own, bound to the list as it
+  /// is now, and flushed; then, when the list still has the stamp
   /// `*expected` and no other program has it open (new ones kept waiting
-  /// where the host can), the target is emptied, written, flushed and read
-  /// back, and the mark removed. When that fails once the target has been
-  /// emptied, the bytes of `restoreFrom` are put back first, only while that
-  /// file still has the stamp `*restoreStamp` and is not the target itself
-  /// (and the mark dropped when that worked).
-  virtual ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom,
-                                       const FileStamp* restoreStamp) = 0;
+  /// where the host can), the list is emptied, written, flushed and read
+  /// back, and the mark removed. When that fails once the list has been
+  /// emptied, the restore source the replacement was made with is put back
+  /// first, only while it still has its stamp and is not the list itself
+  /// (and the mark dropped when that worked). A backup is never written in
+  /// place: a rename that fails raises.
+  virtual Committed commit(const FileStamp* expected) = 0;
 };
 
 }  // namespace kelvato

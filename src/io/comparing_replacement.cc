@@ -9,13 +9,16 @@ namespace kelvato {
 
 ComparingReplacement::ComparingReplacement(Host& host, std::string_view dosPath,
                                            std::string_view permissionsFrom, ReplaceTarget target,
-                                           std::unique_ptr<HostFile> current)
+                                           RestoreSource restore, std::unique_ptr<HostFile> current)
     : host_(host),
       dosPath_(dosPath),
       permissionsFrom_(permissionsFrom),
       target_(target),
+      restoreFrom_(restore.dosPath),
       current_(std::move(current)),
-      currentStamp_(current_->stamp()) {}
+      currentStamp_(current_->stamp()) {
+  if (restore.stamp != nullptr) restoreStamp_ = *restore.stamp;
+}
 
 ComparingReplacement::~ComparingReplacement() = default;
 
@@ -57,25 +60,18 @@ bool ComparingReplacement::tryLock(bool) {
   raiseFailure(FailureKind::kIllegalCall, dosPath_ + ": a replacement is never locked");
 }
 
-ReplaceOutcome ComparingReplacement::commit(const FileStamp* expected) {
+Committed ComparingReplacement::commit(const FileStamp* expected) {
   close();
   if (!replacement_) {
     char more = 0;
-    if (current_->readAt(same_, &more, 1) == 0) return settleUnchanged(expected);
+    if (current_->readAt(same_, &more, 1) == 0) return {settleUnchanged(expected), {}};
     // The file goes on past what was written.
     startReplacement();
   }
-  return replacement_->commit(expected);
-}
-
-ReplaceOutcome ComparingReplacement::commitInPlace(const FileStamp* expected,
-                                                   std::string_view restoreFrom,
-                                                   const FileStamp* restoreStamp) {
-  if (!replacement_) return settleUnchanged(expected);
   // The host keeps other programs out of a file written in place only
   // while nobody has it open, this run included.
   current_.reset();
-  return replacement_->commitInPlace(expected, restoreFrom, restoreStamp);
+  return replacement_->commit(expected);
 }
 
 bool ComparingReplacement::continuesWith(const char* data, std::size_t size) {
@@ -94,7 +90,8 @@ bool ComparingReplacement::continuesWith(const char* data, std::size_t size) {
 }
 
 void ComparingReplacement::startReplacement() {
-  replacement_ = host_.createReplacement(dosPath_, permissionsFrom_, target_);
+  replacement_ = host_.createReplacement(dosPath_, permissionsFrom_, target_,
+                                         {restoreFrom_, restoreStamp_ ? &*restoreStamp_ : nullptr});
   for (std::uint64_t at = 0; at < same_;) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(same_ - at, IoBlock::kSize));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,8 @@ class ComparingReplacement final : public ReplacementFile {
  public:
   /// Compares with `current`, the file at `dosPath` opened for reading.
   ComparingReplacement(Host& host, std::string_view dosPath, std::string_view permissionsFrom,
-                       ReplaceTarget target, std::unique_ptr<HostFile> current);
+                       ReplaceTarget target, RestoreSource restore,
+                       std::unique_ptr<HostFile> current);
   ~ComparingReplacement() override;
 
   /// Whether the file was left as it stood: true once a commit found every
@@ -36,9 +38,7 @@ class ComparingReplacement final : public ReplacementFile {
   /// Leaves the file alone when it holds exactly what was written and, for
   /// a check (`expected` not null), still has that stamp; otherwise commits
   /// the replacement.
-  ReplaceOutcome commit(const FileStamp* expected) override;
-  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom,
-                               const FileStamp* restoreStamp) override;
+  Committed commit(const FileStamp* expected) override;
 
  private:
   /// Whether the current file's next `size` bytes are `data`.
@@ -54,6 +54,8 @@ class ComparingReplacement final : public ReplacementFile {
   std::string dosPath_;
   std::string permissionsFrom_;
   ReplaceTarget target_;
+  std::string restoreFrom_;
+  std::optional<FileStamp> restoreStamp_;
   std::unique_ptr<HostFile> current_;
   FileStamp currentStamp_;  // when the comparison began
   std::uint64_t same_ = 0;  // bytes written so far that are the file's own

@@ -27,7 +27,7 @@ std::string pattern(std::size_t size) {
 class ComparingReplacementTest : public ::testing::Test {
  protected:
   std::unique_ptr<ComparingReplacement> start(ReplaceTarget target = ReplaceTarget::kBackup) {
-    return std::make_unique<ComparingReplacement>(host, kPath, kPath, target,
+    return std::make_unique<ComparingReplacement>(host, kPath, kPath, target, RestoreSource{},
                                                   host.openForReading(kPath));
   }
   /// Writes `bytes` in the pieces a text output writes, commits, and says
@@ -41,7 +41,7 @@ class ComparingReplacementTest : public ::testing::Test {
     file->sync();
     file->syncEntry();
     file->close();
-    EXPECT_EQ(file->commit(nullptr), ReplaceOutcome::kReplaced);
+    EXPECT_EQ(file->commit(nullptr).outcome, ReplaceOutcome::kReplaced);
     return file->leftAlone();
   }
   long replacements() const {
@@ -112,7 +112,7 @@ TEST_F(ComparingReplacementTest, AListWrittenMeanwhileIsNotTakenAsUnchanged) {
   file->write("the list\r\n", 10);
   host.files[kPath] = "THE LIST\r\n";
   file->close();
-  EXPECT_EQ(file->commit(&counted), ReplaceOutcome::kTargetChanged);
+  EXPECT_EQ(file->commit(&counted).outcome, ReplaceOutcome::kTargetChanged);
   EXPECT_FALSE(file->leftAlone());
   EXPECT_EQ(host.files[kPath], "THE LIST\r\n");
 }

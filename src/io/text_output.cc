@@ -71,19 +71,21 @@ void TextOutput::drain() {
 
 ReplacementOutput::NewContent ReplacementOutput::newContentOf(Host& host, std::string_view dosPath,
                                                               std::string_view permissionsFrom,
-                                                              ReplaceTarget target) {
+                                                              ReplaceTarget target,
+                                                              RestoreSource restore) {
   if (host.mayLeaveAlone(dosPath, permissionsFrom, target)) {
     auto comparing = std::make_unique<ComparingReplacement>(host, dosPath, permissionsFrom, target,
-                                                            host.openForReading(dosPath));
+                                                            restore, host.openForReading(dosPath));
     const ComparingReplacement* asked = comparing.get();
     return {std::move(comparing), asked};
   }
-  return {host.createReplacement(dosPath, permissionsFrom, target), nullptr};
+  return {host.createReplacement(dosPath, permissionsFrom, target, restore), nullptr};
 }
 
 ReplacementOutput::ReplacementOutput(Host& host, std::string_view dosPath,
-                                     std::string_view permissionsFrom, ReplaceTarget target)
-    : ReplacementOutput(newContentOf(host, dosPath, permissionsFrom, target)) {}
+                                     std::string_view permissionsFrom, ReplaceTarget target,
+                                     RestoreSource restore)
+    : ReplacementOutput(newContentOf(host, dosPath, permissionsFrom, target, restore)) {}
 
 bool ReplacementOutput::leftAlone() const {
   return comparing_ != nullptr && comparing_->leftAlone();
@@ -97,16 +99,9 @@ ReplacementOutput::ReplacementOutput(ReplacementFile* replacement, NewContent&& 
       replacement_(replacement),
       comparing_(content.comparing) {}
 
-ReplaceOutcome ReplacementOutput::commit(const FileStamp* expected) {
+Committed ReplacementOutput::commit(const FileStamp* expected) {
   close();
   return replacement_->commit(expected);
-}
-
-ReplaceOutcome ReplacementOutput::commitInPlace(const FileStamp* expected,
-                                                std::string_view restoreFrom,
-                                                const FileStamp* restoreStamp) {
-  close();
-  return replacement_->commitInPlace(expected, restoreFrom, restoreStamp);
 }
 
 }  // namespace kelvato

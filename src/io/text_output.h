@@ -49,20 +49,16 @@ class ReplacementOutput : public TextOutput {
  public:
   /// Starts the new content of `dosPath` (see Host::createReplacement).
   ReplacementOutput(Host& host, std::string_view dosPath, std::string_view permissionsFrom,
-                    ReplaceTarget target);
+                    ReplaceTarget target, RestoreSource restore = {});
 
   /// Whether a commit left the file as it stood, its bytes being the new
   /// content already.
   bool leftAlone() const;
 
   /// Closes the output as close() does, then replaces the file when it
-  /// still has the stamp `*expected` (no check when null).
-  ReplaceOutcome commit(const FileStamp* expected);
-
-  /// After commit() was refused: writes the new content into the file where
-  /// it stands (see ReplacementFile::commitInPlace).
-  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom,
-                               const FileStamp* restoreStamp);
+  /// still has the stamp `*expected` (no check when null; see
+  /// ReplacementFile::commit).
+  Committed commit(const FileStamp* expected);
 
  private:
   /// The new content, and the comparing one when the host allowed leaving
@@ -72,7 +68,8 @@ class ReplacementOutput : public TextOutput {
     const ComparingReplacement* comparing = nullptr;
   };
   static NewContent newContentOf(Host& host, std::string_view dosPath,
-                                 std::string_view permissionsFrom, ReplaceTarget target);
+                                 std::string_view permissionsFrom, ReplaceTarget target,
+                                 RestoreSource restore);
   explicit ReplacementOutput(NewContent content);
   ReplacementOutput(ReplacementFile* replacement, NewContent&& content);
 

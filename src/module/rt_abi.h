@@ -16,9 +16,11 @@
 
 namespace kelvato::rt {
 /// The version of the table this program was built with. A module of an
-/// older version lacks entries, or has some in another form, so it is
-/// refused; the version goes up whenever an entry is added or changed.
-inline constexpr std::uint32_t kAbiVersion = 7;
+/// older version lacks entries, so it is refused; the version goes up
+/// whenever an entry is added. An entry never changes its form: one whose
+/// operation changed keeps its place and its old form (a `v7_` entry, for
+/// programs built before), and the new form is added at the end.
+inline constexpr std::uint32_t kAbiVersion = 8;
 inline constexpr const char* kEntryName = "kelvato_rt_entry";
 }  // namespace kelvato::rt
 
@@ -45,7 +47,10 @@ struct kelvato_rt_table {
   kelvato::rt::EntryOf<&kelvato::HostFile::close> HostFile_close;
   kelvato::rt::EntryOf<&kelvato::HostFile::stamp> HostFile_stamp;
   kelvato::rt::EntryOf<&kelvato::HostFile::tryLock> HostFile_tryLock;
-  kelvato::rt::EntryOf<&kelvato::ReplacementFile::commit> ReplacementFile_commit;
+  /// Version 7's commit: kRefused (2) for a target it could not replace,
+  /// which the program then committed with v7_ReplacementFile_commitInPlace.
+  int (*v7_ReplacementFile_commit)(void* host, void* file, std::uint8_t* outcome,
+                                   const kelvato::FileStamp* expected, kelvato_rt_status* status);
   kelvato::rt::EntryOf<&kelvato::Terminal::clear> Terminal_clear;
   kelvato::rt::EntryOf<&kelvato::Terminal::text> Terminal_text;
   kelvato::rt::EntryOf<&kelvato::Terminal::lineEnd> Terminal_lineEnd;
@@ -53,7 +58,10 @@ struct kelvato_rt_table {
   kelvato::rt::EntryOf<&kelvato::Terminal::finish> Terminal_finish;
   kelvato::rt::EntryOf<&kelvato::Host::openForReading> Host_openForReading;
   kelvato::rt::EntryOf<&kelvato::Host::createForWriting> Host_createForWriting;
-  kelvato::rt::EntryOf<&kelvato::Host::createReplacement> Host_createReplacement;
+  /// Version 7's createReplacement, without a restore source.
+  int (*v7_Host_createReplacement)(void* host, void* unused, void** file, kelvato_rt_bytes dos_path,
+                                   kelvato_rt_bytes permissions_from, std::uint8_t target,
+                                   kelvato_rt_status* status);
   kelvato::rt::EntryOf<&kelvato::Host::environment> Host_environment;
   kelvato::rt::EntryOf<&kelvato::Host::commandLineText> Host_commandLineText;
   kelvato::rt::EntryOf<&kelvato::Host::startTone> Host_startTone;
@@ -62,7 +70,11 @@ struct kelvato_rt_table {
   kelvato::rt::EntryOf<&kelvato::Host::sleepFor> Host_sleepFor;
   kelvato::rt::EntryOf<&kelvato::Host::pendingStop> Host_pendingStop;
   kelvato::rt::EntryOf<&kelvato::Host::reportProblem> Host_reportProblem;
-  kelvato::rt::EntryOf<&kelvato::ReplacementFile::commitInPlace> ReplacementFile_commitInPlace;
+  int (*v7_ReplacementFile_commitInPlace)(void* host, void* file, std::uint8_t* outcome,
+                                          const kelvato::FileStamp* expected,
+                                          kelvato_rt_bytes restore_from,
+                                          const kelvato::FileStamp* restore_stamp,
+                                          kelvato_rt_status* status);
   kelvato::rt::EntryOf<&kelvato::Host::finishInterruptedRewrite> Host_finishInterruptedRewrite;
   kelvato::rt::EntryOf<&kelvato::Host::nextNotice> Host_nextNotice;
   kelvato::rt::EntryOf<&kelvato::Host::checkSettings> Host_checkSettings;
@@ -71,6 +83,9 @@ struct kelvato_rt_table {
   kelvato::rt::EntryOf<&kelvato::Host::createScratchFile> Host_createScratchFile;
   kelvato::rt::EntryOf<&kelvato::Host::takeBoardRights> Host_takeBoardRights;
   kelvato::rt::EntryOf<&kelvato::Host::checkReplaceable> Host_checkReplaceable;
+  // Version 8.
+  kelvato::rt::EntryOf<&kelvato::Host::createReplacement> Host_createReplacement;
+  kelvato::rt::EntryOf<&kelvato::ReplacementFile::commit> ReplacementFile_commit;
 };
 
 /// The one exported symbol of the module.
@@ -80,3 +95,7 @@ typedef const kelvato_rt_table* (*kelvato_rt_entry_fn)(void);
 }  // extern "C"
 
 static_assert(std::is_standard_layout_v<kelvato_rt_table>);
+// Version 7's 34 entries keep their places, whatever is added after them.
+static_assert(offsetof(kelvato_rt_table, Host_createReplacement) -
+                  offsetof(kelvato_rt_table, HostFile_read) ==
+              34 * sizeof(void (*)()));

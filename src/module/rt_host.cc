@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/failure.h"
 #include "module/rt_operations.h"
@@ -46,8 +47,6 @@ class Receive {
   R take() {
     if constexpr (std::is_same_v<R, bool>) {
       return value_ != 0;
-    } else if constexpr (std::is_same_v<R, ReplaceOutcome>) {
-      return checkedEnum<ReplaceOutcome, kLastReplaceOutcome>(value_, "replace outcome");
     } else if constexpr (std::is_same_v<R, InterruptedRewrite>) {
       return checkedEnum<InterruptedRewrite, kLastInterruptedRewrite>(value_,
                                                                       "interrupted rewrite");
@@ -82,6 +81,25 @@ class Receive<std::string> {
  private:
   std::string text_;
   kelvato_rt_text sink_;
+};
+void appendNotice(void* sink, const char* data, std::size_t size) {
+  static_cast<std::vector<std::string>*>(sink)->emplace_back(data, size);
+}
+template <>
+class Receive<Committed> {
+ public:
+  explicit Receive(const Context&) : value_{0, {&committed_.notices, appendNotice}} {}
+  Receive(const Receive&) = delete;
+  kelvato_rt_committed* slot() { return &value_; }
+  Committed take() {
+    committed_.outcome =
+        checkedEnum<ReplaceOutcome, kLastReplaceOutcome>(value_.outcome, "replace outcome");
+    return std::move(committed_);
+  }
+
+ private:
+  Committed committed_;
+  kelvato_rt_committed value_;
 };
 template <class File>
 class Receive<std::unique_ptr<File>> {
@@ -155,12 +173,8 @@ class RtReplacement final : public RtFileOf<ReplacementFile> {
  public:
   using RtFileOf<ReplacementFile>::RtFileOf;
 
-  ReplaceOutcome commit(const FileStamp* expected) override {
+  Committed commit(const FileStamp* expected) override {
     return call<&ReplacementFile::commit>(expected);
-  }
-  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom,
-                               const FileStamp* restoreStamp) override {
-    return call<&ReplacementFile::commitInPlace>(expected, restoreFrom, restoreStamp);
   }
 };
 
@@ -203,8 +217,9 @@ class RtHost final : public Host, protected Remote {
   }
   std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath,
                                                      std::string_view permissionsFrom,
-                                                     ReplaceTarget target) override {
-    return call<&Host::createReplacement>(dosPath, permissionsFrom, target);
+                                                     ReplaceTarget target,
+                                                     RestoreSource restore) override {
+    return call<&Host::createReplacement>(dosPath, permissionsFrom, target, restore);
   }
   std::unique_ptr<HostFile> createScratchFile() override {
     return call<&Host::createScratchFile>();

@@ -109,8 +109,8 @@ TEST_F(RtHostTest, EachOperationArrivesAsItself) {
   auto host = makeRtHost(table, "");
   auto list = host->openForReading(kList);
   auto written = host->createForWriting("C:\\SF\\NEW.BBS");
-  auto committed = host->createReplacement(kList, kList, ReplaceTarget::kList);
-  auto inPlace = host->createReplacement("C:\\SF\\NEW.BBS", kList, ReplaceTarget::kList);
+  auto committed = host->createReplacement(kList, kList, ReplaceTarget::kList, {});
+  auto inPlace = host->createReplacement("C:\\SF\\NEW.BBS", kList, ReplaceTarget::kList, {});
   char buffer[4];
   const struct {
     const char* logged;  // what the fake logs for the operation
@@ -118,7 +118,8 @@ TEST_F(RtHostTest, EachOperationArrivesAsItself) {
   } logged[] = {
       {"openForReading", [&] { host->openForReading(kList); }},
       {"createForWriting", [&] { host->createForWriting("C:\\SF\\OTHER.BBS"); }},
-      {"createReplacement", [&] { host->createReplacement(kList, kList, ReplaceTarget::kBackup); }},
+      {"createReplacement",
+       [&] { host->createReplacement(kList, kList, ReplaceTarget::kBackup, {}); }},
       {"createScratchFile", [&] { host->createScratchFile(); }},
       {"mayLeaveAlone", [&] { host->mayLeaveAlone(kList, kList, ReplaceTarget::kList); }},
       {"checkReplaceable", [&] { host->checkReplaceable(kList, ReplaceTarget::kList); }},
@@ -133,7 +134,11 @@ TEST_F(RtHostTest, EachOperationArrivesAsItself) {
       {"syncEntry", [&] { written->syncEntry(); }},
       {"close", [&] { written->close(); }},
       {"commit", [&] { committed->commit(nullptr); }},
-      {"markReady", [&] { inPlace->commitInPlace(nullptr, "", nullptr); }},
+      {"markReady",
+       [&] {
+         fake.unreplaceable.insert("C:\\SF\\NEW.BBS");
+         inPlace->commit(nullptr);
+       }},
   };
   for (const auto& c : logged) {
     const std::size_t before = fake.operationLog.size();
@@ -179,6 +184,54 @@ TEST_F(RtHostTest, EachOperationArrivesAsItself) {
   EXPECT_EQ(fake.fakeTerminal().clears, 1);
   EXPECT_EQ(fake.fakeTerminal().flushes, 1);
   EXPECT_EQ(fake.fakeTerminal().output, "ab\n  cd\n");
+}
+
+void appendText(void* sink, const char* data, std::size_t size) {
+  static_cast<std::string*>(sink)->append(data, size);
+}
+
+// A program built against the table before its commit went in place by
+// itself still creates, writes and commits through the entries it knows;
+// what the commit had to tell waits for its nextNotice.
+TEST_F(RtHostTest, AProgramOfTheOlderTableCommitsThroughItsOwnEntries) {
+  const std::string list = "C:\\SF\\LIST.BBS";
+  const kelvato_rt_bytes listBytes{list.data(), list.size()};
+  fake.unreplaceable.insert(list);
+  fake.commitNotices[list] = "LIST.BBS: written in place";
+  fake.notices = {"the host's own notice"};
+  kelvato_rt_status status{};
+  void* host = nullptr;
+  ASSERT_EQ(table.create({"", 0}, &host, &status), 0);
+  void* file = nullptr;
+  ASSERT_EQ(table.v7_Host_createReplacement(host, nullptr, &file, listBytes, listBytes,
+                                            /*list*/ 0, &status),
+            0);
+  char unused = 0;
+  ASSERT_EQ(table.HostFile_write(host, file, &unused, "new\r\n", 5, &status), 0);
+  std::uint8_t outcome = 9;
+  ASSERT_EQ(table.v7_ReplacementFile_commit(host, file, &outcome, nullptr, &status), 0);
+  EXPECT_EQ(outcome, 0);  // replaced: in place, in the one step
+  EXPECT_EQ(fake.files[list], "new\r\n");
+  EXPECT_NE(std::find(fake.operationLog.begin(), fake.operationLog.end(), "markReady"),
+            fake.operationLog.end());
+  std::vector<std::string> notices;
+  for (;;) {
+    std::string text;
+    kelvato_rt_text sink{&text, appendText};
+    ASSERT_EQ(table.Host_nextNotice(host, nullptr, &sink, &status), 0);
+    if (text.empty()) break;
+    notices.push_back(text);
+  }
+  EXPECT_EQ(notices,
+            (std::vector<std::string>{"LIST.BBS: written in place", "the host's own notice"}));
+  // Its second step never comes; should it, it is refused, the list kept.
+  EXPECT_NE(table.v7_ReplacementFile_commitInPlace(host, file, &outcome, nullptr, {"", 0}, nullptr,
+                                                   &status),
+            0);
+  EXPECT_EQ(status.kind, static_cast<int>(FailureKind::kIllegalCall));
+  EXPECT_EQ(fake.files[list], "new\r\n");
+  table.release_file(host, file);
+  table.destroy(host);
 }
 
 // Whose rights: what was asked arrives as asked, and a usage error of the

@@ -2,7 +2,9 @@
 // behind the C table. Every entry catches everything and hands failures
 // back as values; kelvato2 calls the same entry point, linked in.
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -69,6 +71,13 @@ void store(std::string value, kelvato_rt_text* out) {
   out->append(out->sink, value.data(), value.size());
 }
 template <>
+void store(Committed committed, kelvato_rt_committed* out) {
+  out->outcome = static_cast<std::uint8_t>(committed.outcome);
+  for (const std::string& notice : committed.notices) {
+    out->notices.append(out->notices.sink, notice.data(), notice.size());
+  }
+}
+template <>
 void store(std::unique_ptr<HostFile> file, void** out) {
   *out = file.release();
 }
@@ -101,8 +110,68 @@ int create(kelvato_rt_bytes commandLine, void** host, kelvato_rt_status* status)
   });
 }
 
-void destroy(void* host) { delete static_cast<Host*>(host); }
+/// What version 7's commits had to tell, by host, until its nextNotice
+/// hands it on.
+std::map<void*, std::deque<std::string>>& olderNotices() {
+  static std::map<void*, std::deque<std::string>> notices;
+  return notices;
+}
+
+void destroy(void* host) {
+  olderNotices().erase(host);
+  delete static_cast<Host*>(host);
+}
 void releaseFile(void*, void* file) { delete static_cast<HostFile*>(file); }
+
+// Version 7's entries, for programs built before version 8. Such a program
+// commits a list in two steps (commit, then commitInPlace when refused);
+// the commit here does both, so its second step never comes. What it has
+// to tell waits for the program's nextNotice, as version 7's notices did.
+// A list written in place for it has no restore source: should that write
+// fail, the ready mark stays and the next run finishes the list.
+
+int v7CreateReplacement(void* host, void* object, void** file, kelvato_rt_bytes dosPath,
+                        kelvato_rt_bytes permissionsFrom, std::uint8_t kind,
+                        kelvato_rt_status* status) {
+  return guarded(status, [&] {
+    store(target<Host>(host, object)
+              .createReplacement(Param<std::string_view>::fromC(dosPath),
+                                 Param<std::string_view>::fromC(permissionsFrom),
+                                 Param<ReplaceTarget>::fromC(kind), RestoreSource{}),
+          file);
+  });
+}
+
+int v7Commit(void* host, void* file, std::uint8_t* outcome, const FileStamp* expected,
+             kelvato_rt_status* status) {
+  return guarded(status, [&] {
+    Committed committed = target<ReplacementFile>(host, file).commit(expected);
+    std::deque<std::string>& older = olderNotices()[host];
+    for (std::string& notice : committed.notices) older.push_back(std::move(notice));
+    *outcome = static_cast<std::uint8_t>(committed.outcome);
+  });
+}
+
+/// The host's nextNotice, after what version 7's commits had to tell.
+int nextNotice(void* host, void* object, kelvato_rt_text* result, kelvato_rt_status* status) {
+  auto older = olderNotices().find(host);
+  if (older == olderNotices().end() || older->second.empty()) {
+    return Thunk<&Host::nextNotice>::entry(host, object, result, status);
+  }
+  return guarded(status, [&] {
+    store(std::move(older->second.front()), result);
+    older->second.pop_front();
+  });
+}
+
+/// Comes only after a commit answered kRefused, which none does now.
+int v7CommitInPlace(void*, void*, std::uint8_t*, const FileStamp*, kelvato_rt_bytes,
+                    const FileStamp*, kelvato_rt_status* status) {
+  return guarded(status, [] {
+    raiseFailure(FailureKind::kIllegalCall,
+                 "run-time support: a commit in place after a commit that was not refused");
+  });
+}
 
 /// The table: its basics, then every entry the thunk of the operation it carries.
 consteval kelvato_rt_table moduleTable() {
@@ -112,10 +181,14 @@ consteval kelvato_rt_table moduleTable() {
   table.create = create;
   table.destroy = destroy;
   table.release_file = releaseFile;
+  table.v7_Host_createReplacement = v7CreateReplacement;
+  table.v7_ReplacementFile_commit = v7Commit;
+  table.v7_ReplacementFile_commitInPlace = v7CommitInPlace;
   forEachOperation([&](auto operation) {
     using Carried = decltype(operation);
     table.*Carried::entry = &Thunk<Carried::method>::entry;
   });
+  table.Host_nextNotice = nextNotice;
   return table;
 }
 

@@ -35,7 +35,8 @@ struct Operation {
   static constexpr auto method = Method;
 };
 
-/// Every entry of the table after its basics, in the table's order.
+/// Every entry of the table after its basics that an operation carries, in
+/// the table's order.
 using Operations = std::tuple<
     Operation<&kelvato_rt_table::HostFile_read, &HostFile::read>,
     Operation<&kelvato_rt_table::HostFile_readAt, &HostFile::readAt>,
@@ -45,7 +46,6 @@ using Operations = std::tuple<
     Operation<&kelvato_rt_table::HostFile_close, &HostFile::close>,
     Operation<&kelvato_rt_table::HostFile_stamp, &HostFile::stamp>,
     Operation<&kelvato_rt_table::HostFile_tryLock, &HostFile::tryLock>,
-    Operation<&kelvato_rt_table::ReplacementFile_commit, &ReplacementFile::commit>,
     Operation<&kelvato_rt_table::Terminal_clear, &Terminal::clear>,
     Operation<&kelvato_rt_table::Terminal_text, &Terminal::text>,
     Operation<&kelvato_rt_table::Terminal_lineEnd, &Terminal::lineEnd>,
@@ -53,7 +53,6 @@ using Operations = std::tuple<
     Operation<&kelvato_rt_table::Terminal_finish, &Terminal::finish>,
     Operation<&kelvato_rt_table::Host_openForReading, &Host::openForReading>,
     Operation<&kelvato_rt_table::Host_createForWriting, &Host::createForWriting>,
-    Operation<&kelvato_rt_table::Host_createReplacement, &Host::createReplacement>,
     Operation<&kelvato_rt_table::Host_environment, &Host::environment>,
     Operation<&kelvato_rt_table::Host_commandLineText, &Host::commandLineText>,
     Operation<&kelvato_rt_table::Host_startTone, &Host::startTone>,
@@ -62,7 +61,6 @@ using Operations = std::tuple<
     Operation<&kelvato_rt_table::Host_sleepFor, &Host::sleepFor>,
     Operation<&kelvato_rt_table::Host_pendingStop, &Host::pendingStop>,
     Operation<&kelvato_rt_table::Host_reportProblem, &Host::reportProblem>,
-    Operation<&kelvato_rt_table::ReplacementFile_commitInPlace, &ReplacementFile::commitInPlace>,
     Operation<&kelvato_rt_table::Host_finishInterruptedRewrite, &Host::finishInterruptedRewrite>,
     Operation<&kelvato_rt_table::Host_nextNotice, &Host::nextNotice>,
     Operation<&kelvato_rt_table::Host_checkSettings, &Host::checkSettings>,
@@ -70,7 +68,13 @@ using Operations = std::tuple<
     Operation<&kelvato_rt_table::Host_mayLeaveAlone, &Host::mayLeaveAlone>,
     Operation<&kelvato_rt_table::Host_createScratchFile, &Host::createScratchFile>,
     Operation<&kelvato_rt_table::Host_takeBoardRights, &Host::takeBoardRights>,
-    Operation<&kelvato_rt_table::Host_checkReplaceable, &Host::checkReplaceable>>;
+    Operation<&kelvato_rt_table::Host_checkReplaceable, &Host::checkReplaceable>,
+    Operation<&kelvato_rt_table::Host_createReplacement, &Host::createReplacement>,
+    Operation<&kelvato_rt_table::ReplacementFile_commit, &ReplacementFile::commit>>;
+
+/// The entries of an older form that no operation carries any more: the
+/// module fills them (rt_v7_entries.cc), the program never calls them.
+inline constexpr std::size_t kOlderEntries = 3;
 
 inline constexpr std::size_t kOperationCount = std::tuple_size_v<Operations>;
 
@@ -124,7 +128,7 @@ inline constexpr std::size_t kTableEntries =
     (sizeof(kelvato_rt_table) - offsetof(kelvato_rt_table, release_file) -
      sizeof(kelvato_rt_table::release_file)) /
     sizeof(void (*)());
-static_assert(kOperationCount == kTableEntries,
+static_assert(kOperationCount + kOlderEntries == kTableEntries,
               "every entry of the table needs its line in Operations, and no other");
 static_assert(eachListedOnce(), "an entry or an operation is listed twice in Operations");
 

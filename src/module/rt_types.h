@@ -42,6 +42,17 @@ struct kelvato_rt_text {
   kelvato_rt_append append;
 };
 
+struct kelvato_rt_restore {
+  kelvato_rt_bytes dos_path;
+  const kelvato::FileStamp* stamp;
+};
+
+/// A commit's outcome, and its notices: one call of `notices.append` each.
+struct kelvato_rt_committed {
+  std::uint8_t outcome;
+  kelvato_rt_text notices;
+};
+
 }  // extern "C"
 
 namespace kelvato::rt {
@@ -87,6 +98,17 @@ struct Param<ReplaceTarget> {
   }
 };
 
+template <>
+struct Param<RestoreSource> {
+  using C = kelvato_rt_restore;
+  static C toC(RestoreSource restore) {
+    return {Param<std::string_view>::toC(restore.dosPath), restore.stamp};
+  }
+  static RestoreSource fromC(C restore) {
+    return {Param<std::string_view>::fromC(restore.dos_path), restore.stamp};
+  }
+};
+
 /// A result's C type: what the callee writes through its result pointer.
 template <class R>
 struct Result {
@@ -114,8 +136,8 @@ struct Result<FileStamp> {
   using C = FileStamp;  // plain integers
 };
 template <>
-struct Result<ReplaceOutcome> {
-  using C = std::uint8_t;
+struct Result<Committed> {
+  using C = kelvato_rt_committed;
 };
 template <>
 struct Result<InterruptedRewrite> {

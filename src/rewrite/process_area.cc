@@ -85,6 +85,11 @@ std::array<std::string, kHeaderLines> headerFor(std::string_view commandTitle, f
   return headerBlockLines(commandTitle, areaNumber, name, counts.areaFiles, counts.areaBytes);
 }
 
+/// Passes on what a commit had to tell.
+void tell(AreaReport& report, Committed& committed) {
+  for (std::string& notice : committed.notices) report.notices.push_back(std::move(notice));
+}
+
 /// What backing a list up found out.
 struct BackedUp {
   bool found = false;  // the list holds an entry
@@ -104,7 +109,9 @@ BackedUp backUp(Host& host, TextInput& list, const FileListPaths& paths, const F
   if (pass.lfEndings.lfAlone()) report.notices.emplace_back(kLfEndingsNote);
   const bool listAsCounted = list.exact() && list.stamp() == stamp;
   list.close();
-  if (backup.commit(nullptr) != ReplaceOutcome::kReplaced) {
+  Committed committed = backup.commit(nullptr);
+  tell(report, committed);
+  if (committed.outcome != ReplaceOutcome::kReplaced) {
     raiseFailure(FailureKind::kIo, paths.backup + ": the backup could not be put in place");
   }
   BackedUp result{pass.found, std::nullopt};
@@ -136,25 +143,27 @@ std::string changedNotice(const FileListPaths& paths) {
 /// Writes the new list beside the old one and puts it in its place, when
 /// the old one is still what was counted. Where the host cannot put it in
 /// place (other hard links to the list, a rename the system refuses, an
-/// owner it cannot give), it is written into the list where it stands,
-/// from the complete new content and in a way a kill cannot break.
+/// owner it cannot give), the commit writes it into the list where it
+/// stands, from the complete new content and in a way a kill cannot break,
+/// and puts the backup back should that fail.
 void rewriteList(Host& host, const FileListPaths& paths, const FileStamp& stamp,
                  const std::array<std::string, kHeaderLines>& header, AreaReport& report) {
   TextInput backup(host, paths.backup);
   // A failed write in place is undone from the backup only while it holds
   // what the new list was made from.
   const FileStamp backupStamp = backup.stamp();
-  ReplacementOutput list(host, paths.list, paths.list, ReplaceTarget::kList);
+  ReplacementOutput list(host, paths.list, paths.list, ReplaceTarget::kList,
+                         {paths.backup, &backupStamp});
   RewritePass pass(list, header);
   copyLines(host, backup, pass);
   backup.close();
   // No entry after all (the backup is not what was counted): keep the list.
   if (!pass.found) return;
-  ReplaceOutcome outcome = list.commit(&stamp);
-  if (outcome == ReplaceOutcome::kRefused) {
-    outcome = list.commitInPlace(&stamp, paths.backup, &backupStamp);
+  Committed committed = list.commit(&stamp);
+  tell(report, committed);
+  if (committed.outcome == ReplaceOutcome::kTargetChanged) {
+    report.notices.push_back(changedNotice(paths));
   }
-  if (outcome == ReplaceOutcome::kTargetChanged) report.notices.push_back(changedNotice(paths));
 }
 
 }  // namespace

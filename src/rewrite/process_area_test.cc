@@ -278,6 +278,20 @@ TEST_F(ProcessAreaTest, AListThatCannotBeReplacedIsRewrittenInPlace) {
   }
 }
 
+// What the host tells of a commit (the backup's, then the list's) is the
+// area's to report, in that order.
+TEST_F(ProcessAreaTest, WhatACommitTellsIsReportedWithTheArea) {
+  FakeHost board;
+  board.files[std::string(kList)] = crlfLines({"banner", kBig});
+  board.commitNotices[std::string(kBackup)] = "the backup has not the list's owner";
+  board.commitNotices[std::string(kList)] = "written in place: it has other hard links";
+  const auto outcome = processOn(board);
+  ASSERT_FALSE(outcome.failure);
+  EXPECT_EQ(outcome.report.notices,
+            (std::vector<std::string>{"the backup has not the list's owner",
+                                      "written in place: it has other hard links"}));
+}
+
 // A run that stopped while it wrote a list in place, its new content marked
 // ready: the next run writes that first, says so, and counts the whole list.
 TEST_F(ProcessAreaTest, AnInterruptedInPlaceRewriteIsFinishedBeforeTheCount) {

@@ -193,13 +193,9 @@ class CopyWriter final : public ReplacementFile {
   FileStamp stamp() override { return copy_->stamp(); }
   bool tryLock(bool) override { return true; }
   // As if the target were still what the run found: a dry run leaves it so.
-  ReplaceOutcome commit(const FileStamp*) override {
+  Committed commit(const FileStamp*) override {
     copies_.put(path_, copy_);
-    return ReplaceOutcome::kReplaced;
-  }
-  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view,
-                               const FileStamp*) override {
-    return commit(expected);
+    return {};
   }
 
  private:
@@ -224,7 +220,7 @@ class DryRunHost final : public Host {
     return std::make_unique<CopyWriter>(copies_, dosPath, Placing::kAtOnce);
   }
   std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath, std::string_view,
-                                                     ReplaceTarget target) override {
+                                                     ReplaceTarget target, RestoreSource) override {
     // Where the run could not write the file, the dry run ends as it would.
     real_.checkReplaceable(dosPath, target);
     return std::make_unique<CopyWriter>(copies_, dosPath, Placing::kAtCommit);

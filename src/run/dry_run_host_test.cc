@@ -77,14 +77,14 @@ class DryRunHostTest : public ::testing::Test {
 // Every step of a replacement reports success; the target reads as written
 // from then on, and the board keeps its file.
 TEST_F(DryRunHostTest, AReplacementIsCommittedInMemory) {
-  auto backup = dry->createReplacement(kBackup, kList, ReplaceTarget::kBackup);
+  auto backup = dry->createReplacement(kBackup, kList, ReplaceTarget::kBackup, {});
   writeText(*backup, "new ");
   writeText(*backup, "backup\r\n");
   backup->sync();
   backup->syncEntry();
   EXPECT_EQ(readAll(*dry->openForReading(kBackup)), "an old backup\r\n") << "not yet committed";
   const FileStamp listNow = real.stampOf(kList);
-  EXPECT_EQ(backup->commit(&listNow), ReplaceOutcome::kReplaced);
+  EXPECT_EQ(backup->commit(&listNow).outcome, ReplaceOutcome::kReplaced);
   EXPECT_EQ(readAll(*dry->openForReading(kBackup)), "new backup\r\n");
   expectNothingWritten();
 }
@@ -93,16 +93,16 @@ TEST_F(DryRunHostTest, AReplacementIsCommittedInMemory) {
 // goes on as the run goes on when nothing changed.
 TEST_F(DryRunHostTest, ACommitReportsSuccessWhateverTheTarget) {
   real.unreplaceable.insert(kList);
-  auto list = dry->createReplacement(kList, kList, ReplaceTarget::kList);
+  auto list = dry->createReplacement(kList, kList, ReplaceTarget::kList, {});
   const FileStamp stale{1, 2, 3, 4};
-  EXPECT_EQ(list->commit(&stale), ReplaceOutcome::kReplaced);
+  EXPECT_EQ(list->commit(&stale).outcome, ReplaceOutcome::kReplaced);
   EXPECT_EQ(readAll(*dry->openForReading(kList)), "");
   expectNothingWritten();
 }
 
 TEST_F(DryRunHostTest, AReplacementDroppedUncommittedLeavesNoCopy) {
   {
-    auto list = dry->createReplacement(kList, kList, ReplaceTarget::kList);
+    auto list = dry->createReplacement(kList, kList, ReplaceTarget::kList, {});
     writeText(*list, "half a list");
   }
   EXPECT_EQ(readAll(*dry->openForReading(kList)), "the list\r\n");
@@ -112,11 +112,11 @@ TEST_F(DryRunHostTest, AReplacementDroppedUncommittedLeavesNoCopy) {
 // Only the file written last is kept, and whatever a reader holds open: a
 // list rewritten from its backup keeps the backup's bytes until it is done.
 TEST_F(DryRunHostTest, OnlyTheFileWrittenLastIsKept) {
-  auto backup = dry->createReplacement(kBackup, kList, ReplaceTarget::kBackup);
+  auto backup = dry->createReplacement(kBackup, kList, ReplaceTarget::kBackup, {});
   writeText(*backup, "new backup\r\n");
   backup->commit(nullptr);
   auto reader = dry->openForReading(kBackup);
-  auto list = dry->createReplacement(kList, kList, ReplaceTarget::kList);
+  auto list = dry->createReplacement(kList, kList, ReplaceTarget::kList, {});
   writeText(*list, "new list\r\n");
   list->commit(nullptr);
   EXPECT_EQ(readAll(*reader), "new backup\r\n");
@@ -169,7 +169,7 @@ TEST_F(DryRunHostTest, TheBoardsFilesAreReadAndLockedForReal) {
 // is; a copy no longer kept takes its scratch file with it.
 TEST_F(DryRunHostTest, ACopyPastItsFirstBlockIsAScratchFile) {
   const std::vector<std::string> blocks = lettered(5, 'a');
-  auto backup = dry->createReplacement(kBackup, kList, ReplaceTarget::kBackup);
+  auto backup = dry->createReplacement(kBackup, kList, ReplaceTarget::kBackup, {});
   writeText(*backup, blocks[0]);
   EXPECT_TRUE(real.scratchFiles.empty());
   EXPECT_EQ(std::count(real.operationLog.begin(), real.operationLog.end(), "createScratchFile"), 0);
@@ -198,7 +198,7 @@ TEST_F(DryRunHostTest, ACopyPastItsFirstBlockIsAScratchFile) {
 
   // The list, written while the backup is read: two scratch files, the
   // backup's gone once nothing holds it.
-  auto list = dry->createReplacement(kList, kList, ReplaceTarget::kList);
+  auto list = dry->createReplacement(kList, kList, ReplaceTarget::kList, {});
   const std::string newList = joined(lettered(2, 'A')) + "x";
   writeText(*list, newList);
   EXPECT_EQ(real.scratchFiles.size(), 2u);
@@ -231,7 +231,7 @@ TEST_F(DryRunHostTest, AScratchFileThatFailsFailsTheWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto backup = dry->createReplacement(kBackup, kList, ReplaceTarget::kBackup);
+    auto backup = dry->createReplacement(kBackup, kList, ReplaceTarget::kBackup, {});
     const std::vector<std::string> blocks = lettered(2, 'a');
     writeText(*backup, blocks[0]);
     c.prepare(real);

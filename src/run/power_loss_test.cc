@@ -163,7 +163,7 @@ TEST(PowerCutModelTest, KeepsWhatWasSynced) {
 TEST(PowerCutModelTest, KeepsARenameOnceItsDirectoryIsSynced) {
   FakeHost host;
   host.files["LIST.BBS"] = "old";
-  auto replacement = host.createReplacement("LIST.BBS", "LIST.BBS", ReplaceTarget::kList);
+  auto replacement = host.createReplacement("LIST.BBS", "LIST.BBS", ReplaceTarget::kList, {});
   replacement->write("new", 3);
   replacement->sync();
   replacement->close();

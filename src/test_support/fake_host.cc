@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/failure.h"
@@ -168,17 +169,30 @@ class FakeScratchFile final : public HostFile {
 /// target by commit(), removed when dropped.
 class FakeReplacement : public FakeFileOf<ReplacementFile> {
  public:
-  FakeReplacement(FakeHost& host, std::string target)
-      : FakeFileOf(host, FakeHost::temporaryPathFor(target)), target_(std::move(target)) {}
+  FakeReplacement(FakeHost& host, std::string target, RestoreSource restore)
+      : FakeFileOf(host, FakeHost::temporaryPathFor(target)),
+        target_(std::move(target)),
+        restoreFrom_(restore.dosPath) {
+    if (restore.stamp != nullptr) restoreStamp_ = *restore.stamp;
+  }
   ~FakeReplacement() override {
     if (!settled_) host_.removeFile(path_);
   }
 
-  ReplaceOutcome commit(const FileStamp* expected) override {
+  Committed commit(const FileStamp* expected) override {
     close();
     host_.operation("commit", target_);
-    // Refused, the new content stays for commitInPlace.
-    if (host_.unreplaceable.count(target_)) return ReplaceOutcome::kRefused;
+    Committed committed;
+    if (auto notice = host_.commitNotices.find(target_); notice != host_.commitNotices.end()) {
+      committed.notices.push_back(notice->second);
+    }
+    committed.outcome =
+        host_.unreplaceable.count(target_) ? writeInPlace(expected) : rename(expected);
+    return committed;
+  }
+
+ private:
+  ReplaceOutcome rename(const FileStamp* expected) {
     settled_ = true;
     if (!host_.stillIs(target_, expected)) return drop(ReplaceOutcome::kTargetChanged);
     host_.renameFile(path_, target_);
@@ -187,9 +201,8 @@ class FakeReplacement : public FakeFileOf<ReplacementFile> {
     return ReplaceOutcome::kReplaced;
   }
 
-  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom,
-                               const FileStamp* restoreStamp) override {
-    close();
+  /// For a target that cannot be renamed over: through a ready mark.
+  ReplaceOutcome writeInPlace(const FileStamp* expected) {
     host_.operation("markReady", target_);
     const std::string ready = FakeHost::readyPathFor(target_);
     host_.renameFile(path_, ready);
@@ -205,9 +218,9 @@ class FakeReplacement : public FakeFileOf<ReplacementFile> {
     } catch (const Failure&) {
       try {
         // Only from a backup that is still what the new list was made of.
-        const std::string backup(restoreFrom);
-        if (backup != target_ && host_.stillIs(backup, restoreStamp)) {
-          host_.writeOver(target_, backup);
+        if (!restoreFrom_.empty() && restoreFrom_ != target_ &&
+            host_.stillIs(restoreFrom_, restoreStamp_ ? &*restoreStamp_ : nullptr)) {
+          host_.writeOver(target_, restoreFrom_);
           host_.removeFile(ready);
         }
       } catch (const Failure&) {
@@ -220,13 +233,14 @@ class FakeReplacement : public FakeFileOf<ReplacementFile> {
     return ReplaceOutcome::kReplaced;
   }
 
- private:
   ReplaceOutcome drop(ReplaceOutcome outcome) {
     host_.removeFile(path_);
     return outcome;
   }
 
   std::string target_;
+  std::string restoreFrom_;
+  std::optional<FileStamp> restoreStamp_;
   bool settled_ = false;
 };
 
@@ -308,7 +322,8 @@ std::unique_ptr<HostFile> FakeHost::createForWriting(std::string_view dosPath) {
 }
 
 std::unique_ptr<ReplacementFile> FakeHost::createReplacement(std::string_view dosPath,
-                                                             std::string_view, ReplaceTarget) {
+                                                             std::string_view, ReplaceTarget,
+                                                             RestoreSource restore) {
   operation("createReplacement", dosPath);
   std::string target(dosPath);
   const std::string temporary = temporaryPathFor(target);
@@ -316,7 +331,7 @@ std::unique_ptr<ReplacementFile> FakeHost::createReplacement(std::string_view do
     raiseFailure(FailureKind::kIo, temporary + ": Permission denied");
   noteCreated(temporary);
   files[temporary].clear();
-  return std::make_unique<FakeReplacement>(*this, std::move(target));
+  return std::make_unique<FakeReplacement>(*this, std::move(target), restore);
 }
 
 bool FakeHost::mayLeaveAlone(std::string_view dosPath, std::string_view, ReplaceTarget) {

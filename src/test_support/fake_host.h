@@ -83,7 +83,8 @@ class FakeHost : public Host {
   std::unique_ptr<HostFile> createForWriting(std::string_view dosPath) override;
   std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath,
                                                      std::string_view permissionsFrom,
-                                                     ReplaceTarget target) override;
+                                                     ReplaceTarget target,
+                                                     RestoreSource restore) override;
   std::string environment(std::string_view name) override;
   std::string commandLineText() override { return commandLine; }
   Terminal& terminal() override { return terminal_; }
@@ -160,7 +161,8 @@ class FakeHost : public Host {
   std::vector<std::string> problems;    // the lines written to the error stream
   std::deque<std::string> notices;      // what nextNotice hands out, oldest first
   std::string settingsProblem;          // checkSettings raises it when not empty
-  std::set<std::string> unreplaceable;  // targets whose replacement the host refuses
+  std::set<std::string> unreplaceable;  // targets the host cannot rename over: written in place
+  std::map<std::string, std::string> commitNotices;  // what a target's commit has to tell
   // Lists whose ready mark a live run holds, and lists written since the run
   // that left their mark was killed (finishInterruptedRewrite sets it aside).
   std::set<std::string> liveMarks;

@@ -13,8 +13,11 @@ class HostNotices {
   void add(std::string notice) { pending_.push_back(std::move(notice)); }
   /// Adds `notice` only the first time `topic` comes up in the run.
   void addOnce(const std::string& topic, std::string notice) {
-    if (told_.insert(topic).second) add(std::move(notice));
+    if (firstTime(topic)) add(std::move(notice));
   }
+  /// Whether `topic` comes up for the first time in the run; it has from
+  /// now on.
+  bool firstTime(const std::string& topic) { return told_.insert(topic).second; }
   /// The oldest notice, taken out; empty when none is left.
   std::string next() {
     if (pending_.empty()) return {};

@@ -146,10 +146,10 @@ class PosixHost : public BoardHost {
 
   std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath,
                                                      std::string_view permissionsFrom,
-                                                     ReplaceTarget target) override {
-    return createPosixReplacement(
-        namesOfMade(dosPath), names(permissionsFrom), target,
-        [this](std::string_view path) { return names(path); }, notices_, ownChanges_);
+                                                     ReplaceTarget target,
+                                                     RestoreSource restore) override {
+    return createPosixReplacement(namesOfMade(dosPath), names(permissionsFrom), target,
+                                  restoreOf(restore), notices_, ownChanges_);
   }
 
   InterruptedRewrite finishInterruptedRewrite(std::string_view dosPath) override {
@@ -193,6 +193,14 @@ class PosixHost : public BoardHost {
     names.notFound = &notFound_;
     names.held = &directories_;
     return names;
+  }
+
+  /// The restore source named on this host; none when there is none.
+  std::optional<PosixRestore> restoreOf(RestoreSource restore) const {
+    if (restore.dosPath.empty()) return std::nullopt;
+    std::optional<FileStamp> stamp;
+    if (restore.stamp != nullptr) stamp = *restore.stamp;
+    return PosixRestore{names(restore.dosPath), stamp};
   }
 
   /// The names of a file the run is making, which its directory's listing then holds.

@@ -138,10 +138,15 @@ class Win32Host : public BoardHost {
 
   std::unique_ptr<ReplacementFile> createReplacement(std::string_view dosPath,
                                                      std::string_view permissionsFrom,
-                                                     ReplaceTarget target) override {
-    return createWin32Replacement(
-        names(dosPath), names(permissionsFrom), target,
-        [this](std::string_view path) { return names(path); }, notices_);
+                                                     ReplaceTarget target,
+                                                     RestoreSource restore) override {
+    std::optional<Win32Restore> restoreSource;
+    if (!restore.dosPath.empty()) {
+      restoreSource = Win32Restore{names(restore.dosPath), std::nullopt};
+      if (restore.stamp != nullptr) restoreSource->stamp = *restore.stamp;
+    }
+    return createWin32Replacement(names(dosPath), names(permissionsFrom), target,
+                                  std::move(restoreSource));
   }
 
   InterruptedRewrite finishInterruptedRewrite(std::string_view dosPath) override {

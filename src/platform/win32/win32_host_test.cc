@@ -193,7 +193,7 @@ TEST(Win32HostTest, ReservedDeviceNamesAreNeverOpened) {
   for (const char* path : {"NUL", "C:\\SF\\CON.BBS", "aux\\sffiles.bbs", "LPT1"}) {
     EXPECT_THROW(host->openForReading(path), Failure) << path;
     EXPECT_THROW(host->createForWriting(path), Failure) << path;
-    EXPECT_THROW(host->createReplacement(path, path, ReplaceTarget::kBackup), Failure) << path;
+    EXPECT_THROW(host->createReplacement(path, path, ReplaceTarget::kBackup, {}), Failure) << path;
   }
 }
 
@@ -216,14 +216,16 @@ TEST(Win32HostTest, InPlaceRewritesAreToldAndFinished) {
   }
   EXPECT_EQ(notice, "");
   EXPECT_EQ(host->finishInterruptedRewrite("Q:\\SFFILES.BBS"), InterruptedRewrite::kNone);
-  auto out = host->createReplacement("Q:\\SFFILES.BBS", "Q:\\SFFILES.BBS", ReplaceTarget::kList);
-  out->write("new", 3);
-  EXPECT_EQ(out->commit(nullptr), ReplaceOutcome::kRefused);
   const FileStamp backup = host->openForReading("Q:\\SFFILES.BAK")->stamp();
-  EXPECT_EQ(out->commitInPlace(nullptr, "Q:\\SFFILES.BAK", &backup), ReplaceOutcome::kReplaced);
+  auto out = host->createReplacement("Q:\\SFFILES.BBS", "Q:\\SFFILES.BBS", ReplaceTarget::kList,
+                                     {"Q:\\SFFILES.BAK", &backup});
+  out->write("new", 3);
+  const Committed committed = out->commit(nullptr);
+  EXPECT_EQ(committed.outcome, ReplaceOutcome::kReplaced);
   const std::string list = "Q:\\SFFILES.BBS (" + cp437FromWide(scratch / L"SFFILES.BBS") + ")";
-  EXPECT_EQ(host->nextNotice(),
-            "the new list " + list + ": written in place: it has other hard links");
+  EXPECT_EQ(committed.notices, std::vector<std::string>{"the new list " + list +
+                                                        ": written in place: it has other hard "
+                                                        "links"});
   EXPECT_EQ(host->nextNotice(), "");
   EXPECT_EQ(scratch.readFile(L"OTHER.BBS"), "new");
   const std::wstring mark = L".SFFILES.BBS.kelvato-ready-999999-0123abcd";

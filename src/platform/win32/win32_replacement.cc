@@ -83,15 +83,15 @@ void removeOurs(const FileNames& names) {
 class Win32Replacement : public Win32FileOf<ReplacementFile> {
  public:
   Win32Replacement(UniqueHandle handle, UniqueHandle hold, FileNames temporary, FileNames target,
-                   Destination destination, ReplaceTarget kind, const Win32Namer& namer,
-                   HostNotices& notices)
+                   Destination destination, ReplaceTarget kind, std::optional<Win32Restore> restore,
+                   std::vector<std::string> notices)
       : Win32FileOf(std::move(handle), std::move(temporary)),
         hold_(std::move(hold)),
         target_(std::move(target)),
         destination_(std::move(destination)),
         kind_(kind),
-        namer_(namer),
-        notices_(notices) {}
+        restore_(std::move(restore)),
+        notices_(std::move(notices)) {}
   ~Win32Replacement() override {
     handle_.reset();
     // What this run made and did not put in place goes.
@@ -99,9 +99,20 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
     if (settled_ && mark_) removeQuietly(*mark_->host);
   }
 
-  ReplaceOutcome commit(const FileStamp* expected) override {
+  Committed commit(const FileStamp* expected) override {
     finishWriting();
-    if (destination_.refusal) return ReplaceOutcome::kRefused;
+    std::optional<ReplaceOutcome> replaced;
+    if (!destination_.refusal) replaced = replace(expected);
+    Committed committed;
+    committed.outcome = replaced ? *replaced : writeInPlace(expected);
+    committed.notices = std::move(notices_);
+    return committed;
+  }
+
+ private:
+  /// Puts the new content in the target's place; nothing when the target
+  /// goes in place instead (destination_.refusal then says why).
+  std::optional<ReplaceOutcome> replace(const FileStamp* expected) {
     if (expected != nullptr && changedSince(*expected)) return drop(ReplaceOutcome::kTargetChanged);
     if (destination_.standing != Standing::kFile) return moveIn();
     if (const DWORD held = removalHeldOff(destination_.path)) {
@@ -116,9 +127,9 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
     return replaceFromMark();
   }
 
-  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom,
-                               const FileStamp* restoreStamp) override {
-    finishWriting();
+  /// Writes the new content into the list where it stands (see
+  /// ReplacementFile::commit).
+  ReplaceOutcome writeInPlace(const FileStamp* expected) {
     if (!hold_.valid()) holdAgain(mark_ ? *mark_ : names_);
     if (mark_) {
       bind(expected, *mark_);  // again: the refused replacement had cut it off
@@ -138,16 +149,13 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
     // open, it is left as it is.
     const std::optional<FileStamp> now = stampOf(opened.get());
     if (!now || !(*now == binding_.list)) return dropMark();
-    writeIn(opened.get(), list, std::string(restoreFrom), restoreStamp);
+    writeIn(opened.get(), list);
     if (!opened.close()) raiseLastError(list, "close", GetLastError());
     removeMark();
-    if (destination_.refusal) {
-      notices_.add(describe(target_) + ": written in place: " + *destination_.refusal);
-    }
+    notices_.push_back(describe(target_) + ": written in place: " + *destination_.refusal);
     return ReplaceOutcome::kReplaced;
   }
 
- private:
   void finishWriting() {
     if (!handle_.valid()) return;
     sync();  // on disk before any name leads to it
@@ -161,14 +169,14 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
     return !now || !(*now == expected) || heldForWriting(destination_.path);
   }
 
-  ReplaceOutcome refuse(const std::string& why, DWORD error) {
+  std::nullopt_t refuse(const std::string& why, DWORD error) {
     destination_.refusal = why + " (" + systemReason(error) + ")";
-    return ReplaceOutcome::kRefused;
+    return std::nullopt;
   }
 
   /// A new file, or a folder or link at a backup's name: the temporary
   /// takes the name.
-  ReplaceOutcome moveIn() {
+  std::optional<ReplaceOutcome> moveIn() {
     hold_.reset();  // MoveFileExW opens it to rename it
     if (!MoveFileExW(names_.host->c_str(), destination_.path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -201,7 +209,7 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
     raiseLastError(target_, "replace", error);
   }
 
-  ReplaceOutcome replaceFromMark() {
+  std::optional<ReplaceOutcome> replaceFromMark() {
     // ReplaceFileW puts the whole file in, and opens it sharing nothing:
     // the binding goes first, then the hold. A run stopped from here on
     // leaves a mark without a binding, which the next run puts in place
@@ -276,12 +284,11 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
   /// Writes the mark's new content into the list open at `list`. A failure
   /// before it could be read back whole puts the backup back, when that is
   /// still what the new content was made from; the mark goes only then.
-  void writeIn(HANDLE list, const FileNames& listNames, const std::string& backupDos,
-               const FileStamp* restoreStamp) {
+  void writeIn(HANDLE list, const FileNames& listNames) {
     try {
       fillFrom(list, listNames, hold_.get(), *mark_, binding_.contentSize);
     } catch (const Failure&) {
-      if (restore(list, listNames, backupDos, restoreStamp)) {
+      if (restore(list, listNames)) {
         try {
           removeMark();
         } catch (...) {
@@ -297,13 +304,14 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
     }
   }
 
-  /// Puts the bytes of the backup back into the list open at `list`; false
-  /// when they would not be the list's former content (written since the
-  /// new content was made from it, or the list itself) or that failed too.
-  bool restore(HANDLE list, const FileNames& listNames, const std::string& backupDos,
-               const FileStamp* restoreStamp) noexcept {
+  /// Puts the bytes of the restore source back into the list open at
+  /// `list`; false when they would not be the list's former content (none,
+  /// written since the new content was made from it, or the list itself)
+  /// or that failed too.
+  bool restore(HANDLE list, const FileNames& listNames) noexcept {
+    if (!restore_) return false;
     try {
-      const FileNames backup = namer_(backupDos);
+      const FileNames& backup = restore_->names;
       const UniqueHandle from(CreateFileW(requireHostPath(backup).c_str(), GENERIC_READ, kShareAll,
                                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
                                           nullptr));
@@ -312,7 +320,7 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
       const std::optional<FileStamp> target = stampOf(list);
       if (!source || !target ||
           (source->volume == target->volume && source->file == target->file) ||
-          (restoreStamp != nullptr && !(*source == *restoreStamp))) {
+          (restore_->stamp && !(*source == *restore_->stamp))) {
         return false;
       }
       fillFrom(list, listNames, from.get(), backup, kWholeFile);
@@ -372,11 +380,11 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
   FileNames target_;
   Destination destination_;
   ReplaceTarget kind_;
-  Win32Namer namer_;
-  HostNotices& notices_;
-  bool settled_ = false;           // the temporary is gone or has another name
-  std::optional<FileNames> mark_;  // the ready mark, while this run answers for it
-  ReadyMarkBinding binding_;       // what the mark's trailer says, once it has one
+  std::optional<Win32Restore> restore_;
+  std::vector<std::string> notices_;  // what the commit hands on
+  bool settled_ = false;              // the temporary is gone or has another name
+  std::optional<FileNames> mark_;     // the ready mark, while this run answers for it
+  ReadyMarkBinding binding_;          // what the mark's trailer says, once it has one
 };
 
 /// A fresh temporary beside `destination`, never over a file someone else
@@ -448,14 +456,15 @@ void checkWin32Replaceable(const FileNames& names, ReplaceTarget target) {
 std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
                                                         const FileNames& attributesFrom,
                                                         ReplaceTarget target,
-                                                        const Win32Namer& namer,
-                                                        HostNotices& notices) {
+                                                        std::optional<Win32Restore> restore) {
   Destination destination = writableDestination(names, target);
   const FileNames role{.dos = names.dos, .host = destination.path, .role = roleOf(target)};
+  std::vector<std::string> notices;
   if (target == ReplaceTarget::kBackup && destination.standing == Standing::kFile &&
       attributesFrom.host && sameFileAt(destination.path, *attributesFrom.host)) {
-    notices.add(describe(names) +
-                ": it was a second name of the list itself; the backup is a file of its own now");
+    notices.push_back(describe(names) +
+                      ": it was a second name of the list itself; the backup is a file of its "
+                      "own now");
   }
   removeLeftoverTemporaries(destination.path);
   Temporary temporary =
@@ -463,7 +472,7 @@ std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
   return std::make_unique<Win32Replacement>(
       std::move(temporary.file), std::move(temporary.hold),
       FileNames{.dos = names.dos, .host = temporary.path, .role = role.role}, role,
-      std::move(destination), target, namer, notices);
+      std::move(destination), target, std::move(restore), std::move(notices));
 }
 
 }  // namespace kelvato

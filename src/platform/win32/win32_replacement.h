@@ -1,18 +1,21 @@
 #pragma once
 
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/host_file.h"
-#include "platform/common/host_notices.h"
 #include "platform/win32/file_names.h"
 
 namespace kelvato {
 
-/// The names of a DOS path on this host.
-using Win32Namer = std::function<FileNames(std::string_view dosPath)>;
+/// What puts a list written in place back (RestoreSource), named on this
+/// host.
+struct Win32Restore {
+  FileNames names;
+  std::optional<FileStamp> stamp;  // no check when none
+};
 
 /// Starts the new content of the file (see Host::createReplacement): a
 /// temporary of a name of its own (platform/common/temporary_names.h)
@@ -39,7 +42,7 @@ using Win32Namer = std::function<FileNames(std::string_view dosPath)>;
 /// list, and read back; after a failure the backup is put back only while
 /// it is still what the new content was made from and not the list itself.
 /// A backup that is a second name of the list gets a file of its own, and
-/// a notice says so. What the host went on without goes to `notices`.
+/// a notice says so. What the host went on without the commit hands on.
 /// See Host::checkReplaceable: what createWin32Replacement would refuse of
 /// the file that stands (the folder is asked of when the temporary is made).
 void checkWin32Replaceable(const FileNames& names, ReplaceTarget target);
@@ -47,7 +50,6 @@ void checkWin32Replaceable(const FileNames& names, ReplaceTarget target);
 std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
                                                         const FileNames& attributesFrom,
                                                         ReplaceTarget target,
-                                                        const Win32Namer& namer,
-                                                        HostNotices& notices);
+                                                        std::optional<Win32Restore> restore);
 
 }  // namespace kelvato

@@ -75,20 +75,23 @@ class Win32ReplacementTest : public ::testing::Test {
   std::string about(const std::string& dos) const { return describe(names(dos)); }
   std::unique_ptr<ReplacementFile> start(const std::string& target, const std::string& model,
                                          ReplaceTarget kind) {
-    return createWin32Replacement(
-        names(target), names(model), kind,
-        [this](std::string_view dos) { return names(std::string(dos)); }, notices_);
+    return createWin32Replacement(names(target), names(model), kind,
+                                  Win32Restore{names("BACKUP"), std::nullopt});
   }
-  /// Writes `content` as the replacement of `target` and commits it, in
-  /// place from "BACKUP" where it is refused, as the rewrite does.
+  /// Writes `content` as the replacement of `target` and commits it (in
+  /// place, put back from "BACKUP" should that fail, where it is refused).
   ReplaceOutcome replace(const std::string& target, const std::string& content,
                          ReplaceTarget kind = ReplaceTarget::kList,
                          const FileStamp* expected = nullptr, const std::string& model = "") {
     auto out = start(target, model.empty() ? target : model, kind);
     out->write(content.data(), content.size());
-    const ReplaceOutcome outcome = out->commit(expected);
-    if (outcome != ReplaceOutcome::kRefused) return outcome;
-    return out->commitInPlace(expected, "BACKUP", nullptr);
+    return commit(*out, expected);
+  }
+  /// Commits `out`, keeping what it had to tell.
+  ReplaceOutcome commit(ReplacementFile& out, const FileStamp* expected) {
+    Committed committed = out.commit(expected);
+    told_.insert(told_.end(), committed.notices.begin(), committed.notices.end());
+    return committed.outcome;
   }
   FileStamp stampOf(const std::string& dos) const {
     return openWin32FileForReading(names(dos))->stamp();
@@ -135,8 +138,9 @@ class Win32ReplacementTest : public ::testing::Test {
     }
     return found;
   }
+  /// What the commits had to tell, then what the host holds; taken out.
   std::vector<std::string> notices() {
-    std::vector<std::string> all;
+    std::vector<std::string> all = std::exchange(told_, {});
     for (std::string n = notices_.next(); !n.empty(); n = notices_.next()) all.push_back(n);
     return all;
   }
@@ -155,6 +159,7 @@ class Win32ReplacementTest : public ::testing::Test {
 
   ScratchFolder scratch_;
   HostNotices notices_;
+  std::vector<std::string> told_;
 };
 
 TEST_F(Win32ReplacementTest, LeavesTheTargetAloneUntilCommittedUnderANameOfItsOwn) {
@@ -305,13 +310,8 @@ TEST_F(Win32ReplacementTest, AListHeldOpenForWritingIsLeftAsItIs) {
         UniqueHandle writer =
             openAsAnotherProgram("SFFILES.BBS", GENERIC_READ | GENERIC_WRITE, holder.share);
         if (holder.inAnotherProcess) other.emplace().take(std::move(writer));
-        ReplaceOutcome outcome = out->commit(&stamp);
-        EXPECT_EQ(outcome, linked ? ReplaceOutcome::kRefused : ReplaceOutcome::kTargetChanged)
-            << holder.what;
-        if (outcome == ReplaceOutcome::kRefused) {
-          outcome = out->commitInPlace(&stamp, "BACKUP", nullptr);
-        }
-        EXPECT_EQ(outcome, ReplaceOutcome::kTargetChanged) << holder.what << ", linked " << linked;
+        EXPECT_EQ(commit(*out, &stamp), ReplaceOutcome::kTargetChanged)
+            << holder.what << ", linked " << linked;
       }
       out.reset();
       EXPECT_EQ(scratch_.readFile(L"SFFILES.BBS"), "old") << holder.what;

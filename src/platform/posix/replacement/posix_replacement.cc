@@ -213,7 +213,8 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
  public:
   PosixReplacement(int fd, int lock, FileNames temporary, Place temporaryPlace, FileNames target,
                    Place targetPlace, std::optional<std::string> refusal,
-                   std::unique_ptr<ReadLease> lease, const PosixNamer& namer, HostNotices& notices,
+                   std::unique_ptr<ReadLease> lease, std::optional<PosixRestore> restore,
+                   std::vector<std::string> notices, HostNotices& hostNotices,
                    OwnChanges& ownChanges, std::optional<Place> secondNameOf)
       : PosixFileOf(fd, std::move(temporary), std::move(temporaryPlace), true),
         lock_(lock),
@@ -221,8 +222,9 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
         targetPlace_(std::move(targetPlace)),
         refusal_(std::move(refusal)),
         lease_(std::move(lease)),
-        namer_(namer),
-        notices_(notices),
+        restore_(std::move(restore)),
+        notices_(std::move(notices)),
+        hostNotices_(hostNotices),
         ownChanges_(ownChanges),
         secondNameOf_(std::move(secondNameOf)) {}
   ~PosixReplacement() override {
@@ -234,15 +236,26 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   // temporary's own entry need not be.
   void syncEntry() override { openFd(); }
 
-  ReplaceOutcome commit(const FileStamp* expected) override {
+  Committed commit(const FileStamp* expected) override {
     close();
-    if (refusal_) return ReplaceOutcome::kRefused;
+    std::optional<ReplaceOutcome> renamed;
+    if (!refusal_) renamed = renameOver(expected);
+    Committed committed;
+    committed.outcome = renamed ? *renamed : writeInPlace(expected);
+    committed.notices = std::move(notices_);
+    return committed;
+  }
+
+ private:
+  /// Renames the new content over the target; nothing when the target
+  /// goes in place instead (refusal_ then says why).
+  std::optional<ReplaceOutcome> renameOver(const FileStamp* expected) {
     if (expected != nullptr && changedSince(*expected)) return drop(ReplaceOutcome::kTargetChanged);
     // The old list stays reachable until nobody can have written it.
     std::optional<Place> keep;
     if (expected != nullptr) {
       keep = keepOldList();
-      if (refusal_) return ReplaceOutcome::kRefused;
+      if (refusal_) return std::nullopt;
     }
     struct stat listBefore {};
     const bool secondName = secondNameOf_ && statIn(*secondNameOf_, listBefore) == 0;
@@ -251,7 +264,7 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
       if (keep) dropKeep(*keep);
       if (expected == nullptr || !renameRefused(error)) raiseErrno(target_, "rename", error);
       refusal_ = "the rename was refused (" + systemReason(error) + ")";
-      return ReplaceOutcome::kRefused;
+      return std::nullopt;
     }
     settled_ = true;
     lock_.reset();
@@ -265,9 +278,9 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
     return ReplaceOutcome::kReplaced;
   }
 
-  ReplaceOutcome commitInPlace(const FileStamp* expected, std::string_view restoreFrom,
-                               const FileStamp* restoreStamp) override {
-    close();
+  /// Writes the new content into the target where it stands (see
+  /// ReplacementFile::commit).
+  ReplaceOutcome writeInPlace(const FileStamp* expected) {
     // The second name made and dropped for a refused rename changed the
     // list's change time, and nothing else.
     if (expected != nullptr && touched_) expected = &*touched_;
@@ -295,19 +308,19 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
     // Where another program has the list open (the board reading it) no
     // lease can be had, and the list is written as it always was.
     WriteLease writers(list.get());
-    if (writers.state() == WriteLease::State::kUnavailable) {
-      notices_.addOnce("write lease",
-                       "a list written in place cannot keep other programs waiting here (no "
-                       "lease: " +
-                           writers.reason() + ")");
+    if (writers.state() == WriteLease::State::kUnavailable &&
+        hostNotices_.firstTime("write lease")) {
+      notices_.push_back(
+          "a list written in place cannot keep other programs waiting here (no lease: " +
+          writers.reason() + ")");
     }
     if (!isStill(list.get(), binding.list)) return dropMark(readyNames);
-    writeIn(list.get(), readyNames, binding.contentSize, restoreFrom, restoreStamp);
+    writeIn(list.get(), readyNames, binding.contentSize);
     writers.release();
     if (::close(list.release()) != 0 && errno != EINTR) raiseErrno(target_, "close", errno);
     removeOurs(readyNames, *std::exchange(mark_, std::nullopt));
     lock_.reset();
-    if (refusal_) notices_.add(describe(target_) + ": written in place: " + *refusal_);
+    notices_.push_back(describe(target_) + ": written in place: " + *refusal_);
     return ReplaceOutcome::kReplaced;
   }
 
@@ -342,15 +355,14 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   /// content was made from; the mark goes only then. A list that does not
   /// read back as written (another program wrote it meanwhile) is left as
   /// it is, with the mark, for the next run to judge.
-  void writeIn(int list, const FileNames& readyNames, std::uint64_t size,
-               std::string_view restoreFrom, const FileStamp* restoreStamp) {
+  void writeIn(int list, const FileNames& readyNames, std::uint64_t size) {
     std::optional<PendingFd> ready = openAt(*mark_, O_RDONLY);
     if (!ready) raiseErrno(readyNames, "open", errno);
     ByteSum written;
     try {
       written = writeFrom(list, target_, ready->get(), readyNames, size);
     } catch (const Failure&) {
-      if (restore(list, std::string(restoreFrom), restoreStamp)) {
+      if (restore(list)) {
         try {
           removeOurs(readyNames, *std::exchange(mark_, std::nullopt));
         } catch (...) {
@@ -369,21 +381,22 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
     }
   }
 
-  /// Puts the bytes of the backup back into the list open at `list`; false
-  /// when it would not be the list's former content (another file since,
-  /// written since, or the list itself) or that failed too.
-  bool restore(int list, const std::string& backupDos, const FileStamp* restoreStamp) noexcept {
+  /// Puts the bytes of the restore source back into the list open at
+  /// `list`; false when it would not be the list's former content (none,
+  /// another file since, written since, or the list itself) or that failed
+  /// too.
+  bool restore(int list) noexcept {
+    if (!restore_) return false;
     try {
-      const FileNames backup = namer_(backupDos);
-      std::optional<PendingFd> from = openAt(placeOf(backup, LastLink::kKeep), O_RDONLY);
+      std::optional<PendingFd> from = openAt(placeOf(restore_->names, LastLink::kKeep), O_RDONLY);
       struct stat source {};
       struct stat target {};
       if (!from || fstat(from->get(), &source) != 0 || fstat(list, &target) != 0 ||
           !S_ISREG(source.st_mode) || sameFile(source, target) ||
-          (restoreStamp != nullptr && !(stampOf(source) == *restoreStamp))) {
+          (restore_->stamp && !(stampOf(source) == *restore_->stamp))) {
         return false;
       }
-      fillFrom(list, target_, from->get(), backup, kAll);
+      fillFrom(list, target_, from->get(), restore_->names, kAll);
       return true;
     } catch (...) {
       return false;
@@ -470,8 +483,9 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   Place targetPlace_;
   std::optional<std::string> refusal_;  // why the target goes in place
   std::unique_ptr<ReadLease> lease_;
-  PosixNamer namer_;
-  HostNotices& notices_;
+  std::optional<PosixRestore> restore_;
+  std::vector<std::string> notices_;  // what the commit hands on
+  HostNotices& hostNotices_;          // what was told once a run
   OwnChanges& ownChanges_;
   // The list whose second name this backup replaces, when it is one.
   std::optional<Place> secondNameOf_;
@@ -517,14 +531,17 @@ std::string joinedList(const std::vector<std::string>& items) {
   return text;
 }
 
-/// Takes the lease that tells whether another program writes the list.
-std::unique_ptr<ReadLease> leaseOn(const Place& list, HostNotices& notices) {
+/// Takes the lease that tells whether another program writes the list;
+/// why there is none goes to `notices`, once a run.
+std::unique_ptr<ReadLease> leaseOn(const Place& list, HostNotices& hostNotices,
+                                   std::vector<std::string>& notices) {
   auto lease = std::make_unique<ReadLease>(list);
   if (lease->state() == ReadLease::State::kUnavailable) {
-    notices.addOnce("lease",
-                    "a list held open for writing by another program cannot be seen "
-                    "here (no lease: " +
-                        lease->reason() + "); only its writes are");
+    if (hostNotices.firstTime("lease")) {
+      notices.push_back(
+          "a list held open for writing by another program cannot be seen here (no lease: " +
+          lease->reason() + "); only its writes are");
+    }
     return nullptr;
   }
   return lease;
@@ -534,7 +551,7 @@ std::unique_ptr<ReadLease> leaseOn(const Place& list, HostNotices& notices) {
 
 std::unique_ptr<ReplacementFile> createPosixReplacement(
     const FileNames& names, const FileNames& permissionsFrom, ReplaceTarget target,
-    const PosixNamer& namer, HostNotices& notices, OwnChanges& ownChanges) {
+    std::optional<PosixRestore> restore, HostNotices& hostNotices, OwnChanges& ownChanges) {
   const bool list = target == ReplaceTarget::kList;
   const Destination destination = writableDestination(names, target);
   const Place& resolved = destination.place;
@@ -542,10 +559,12 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(
   const struct stat& existing = destination.existing;
   const bool exists = destination.exists;
   std::optional<std::string> refusal;
+  std::vector<std::string> notices;
   // A list with other hard links is rewritten in place, so every name keeps
   // seeing it; a backup's other names are none of our business.
   if (list && exists && existing.st_nlink > 1) refusal = "it has other hard links";
-  std::unique_ptr<ReadLease> lease = list && exists ? leaseOn(resolved, notices) : nullptr;
+  std::unique_ptr<ReadLease> lease =
+      list && exists ? leaseOn(resolved, hostNotices, notices) : nullptr;
   removeLeftoverTemporaries(resolved);
   Temporary temporary = createTemporary(role, resolved);
   PendingFd fd(temporary.fd);
@@ -561,15 +580,15 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(
           giveMetadata(fd.get(), temporaryNames, modelFile.get(), model);
       if (!list && exists && S_ISREG(existing.st_mode) && sameFile(existing, model)) {
         secondNameOf = modelPlace;
-        notices.add(describe(names) +
-                    ": it was a second name of the list itself; the backup is a file of its own "
-                    "now");
+        notices.push_back(describe(names) +
+                          ": it was a second name of the list itself; the backup is a file of "
+                          "its own now");
       }
       if (!notGiven.empty() && list) {
         refusal = "its " + joinedList(notGiven) + " cannot be given to a new file";
       } else if (!notGiven.empty()) {
-        notices.add(describe(names) + ": the backup has not the list's " + joinedList(notGiven) +
-                    ": not permitted for this user");
+        notices.push_back(describe(names) + ": the backup has not the list's " +
+                          joinedList(notGiven) + ": not permitted for this user");
       }
     } else if (errno != ENOENT) {
       raiseErrno(permissionsFrom, "stat", errno);
@@ -580,7 +599,8 @@ std::unique_ptr<ReplacementFile> createPosixReplacement(
   }
   return std::make_unique<PosixReplacement>(
       fd.release(), lock.release(), temporaryNames, std::move(temporary.place), role, resolved,
-      std::move(refusal), std::move(lease), namer, notices, ownChanges, std::move(secondNameOf));
+      std::move(refusal), std::move(lease), std::move(restore), std::move(notices), hostNotices,
+      ownChanges, std::move(secondNameOf));
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "host/host_file.h"
@@ -11,8 +11,12 @@
 
 namespace kelvato {
 
-/// The names of a DOS path on this host.
-using PosixNamer = std::function<FileNames(std::string_view dosPath)>;
+/// What puts a list written in place back (RestoreSource), named on this
+/// host.
+struct PosixRestore {
+  FileNames names;
+  std::optional<FileStamp> stamp;  // no check when none
+};
 
 /// Starts the new content of the file (see Host::createReplacement): a
 /// temporary of a name of its own beside the file a list's name leads to
@@ -21,13 +25,14 @@ using PosixNamer = std::function<FileNames(std::string_view dosPath)>;
 /// Failure when the runner may not write the existing target: a rename
 /// never does what writing in place would not be allowed to do. A list
 /// with other hard links, or one whose owner, group or attributes the
-/// runner cannot give, is refused at commit() and goes in place. What the
-/// host could not do but went on without goes to `notices`; what the run
-/// itself does to a list's state besides writing it goes to `ownChanges`,
-/// and is no change by another program.
+/// runner cannot give, goes in place at commit(), put back from `restore`
+/// should that fail. What the host could not do but went on without is
+/// handed on by commit(), what is told once a run only when `hostNotices`
+/// has not told it yet; what the run itself does to a list's state besides
+/// writing it goes to `ownChanges`, and is no change by another program.
 std::unique_ptr<ReplacementFile> createPosixReplacement(
     const FileNames& names, const FileNames& permissionsFrom, ReplaceTarget target,
-    const PosixNamer& namer, HostNotices& notices, OwnChanges& ownChanges);
+    std::optional<PosixRestore> restore, HostNotices& hostNotices, OwnChanges& ownChanges);
 
 /// See Host::checkReplaceable: what createPosixReplacement would refuse.
 void checkPosixReplaceable(const FileNames& names, ReplaceTarget target);

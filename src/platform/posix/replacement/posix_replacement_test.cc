@@ -42,9 +42,9 @@ class PosixReplacementTest : public ::testing::Test {
   }
   std::unique_ptr<ReplacementFile> start(const std::string& target, const std::string& model,
                                          ReplaceTarget kind) {
-    return createPosixReplacement(
-        names(target), names(model), kind,
-        [this](std::string_view dos) { return names(std::string(dos)); }, notices_, ownChanges_);
+    return createPosixReplacement(names(target), names(model), kind,
+                                  PosixRestore{names("BACKUP"), std::nullopt}, notices_,
+                                  ownChanges_);
   }
   /// Writes `content` as the replacement of `target` and commits it.
   ReplaceOutcome replace(const std::string& target, const std::string& content,
@@ -53,9 +53,13 @@ class PosixReplacementTest : public ::testing::Test {
     auto out = start(target, model.empty() ? target : model, kind);
     out->write(content.data(), content.size());
     out->sync();
-    const ReplaceOutcome outcome = out->commit(expected);
-    if (outcome != ReplaceOutcome::kRefused) return outcome;
-    return out->commitInPlace(expected, "BACKUP", nullptr);
+    return commit(*out, expected);
+  }
+  /// Commits `out`, keeping what it had to tell.
+  ReplaceOutcome commit(ReplacementFile& out, const FileStamp* expected) {
+    Committed committed = out.commit(expected);
+    told_.insert(told_.end(), committed.notices.begin(), committed.notices.end());
+    return committed.outcome;
   }
   FileStamp stampOf(const std::string& relative) {
     return openPosixFileForReading(names(relative))->stamp();
@@ -78,14 +82,16 @@ class PosixReplacementTest : public ::testing::Test {
   InterruptedRewrite finish(const std::string& list) {
     return finishPosixInterruptedRewrite(names(list), notices_);
   }
+  /// What the commits had to tell, then what the host holds; taken out.
   std::vector<std::string> notices() {
-    std::vector<std::string> all;
+    std::vector<std::string> all = std::exchange(told_, {});
     for (std::string n = notices_.next(); !n.empty(); n = notices_.next()) all.push_back(n);
     return all;
   }
 
   ScratchDirectory scratch_;
   HostNotices notices_;
+  std::vector<std::string> told_;
   OwnChanges ownChanges_;
 };
 
@@ -280,7 +286,7 @@ TEST_F(PosixReplacementTest, AListHeldOpenForWritingIsLeftAlone) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(out->commit(&stamp), ReplaceOutcome::kTargetChanged);
+  EXPECT_EQ(commit(*out, &stamp), ReplaceOutcome::kTargetChanged);
   EXPECT_EQ(scratch_.readFile("SFFILES.BBS"), "old+");
 }
 
