@@ -84,9 +84,8 @@ TEST_F(Win32FileTest, DeviceNamesAreRefused) {
     expectIoFailure(
         [&] {
           HostNotices notices;
-          createWin32Replacement(
-              deviceNames, deviceNames, ReplaceTarget::kBackup,
-              [&](std::string_view) { return deviceNames; }, notices);
+          createWin32Replacement(deviceNames, deviceNames, ReplaceTarget::kBackup, std::nullopt,
+                                 notices);
         },
         refused);
   }

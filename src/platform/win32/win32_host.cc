@@ -146,7 +146,7 @@ class Win32Host : public BoardHost {
       if (restore.stamp != nullptr) restoreSource->stamp = *restore.stamp;
     }
     return createWin32Replacement(names(dosPath), names(permissionsFrom), target,
-                                  std::move(restoreSource));
+                                  std::move(restoreSource), notices_);
   }
 
   InterruptedRewrite finishInterruptedRewrite(std::string_view dosPath) override {

@@ -84,19 +84,26 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
  public:
   Win32Replacement(UniqueHandle handle, UniqueHandle hold, FileNames temporary, FileNames target,
                    Destination destination, ReplaceTarget kind, std::optional<Win32Restore> restore,
-                   std::vector<std::string> notices)
+                   std::vector<std::string> notices, HostNotices& hostNotices)
       : Win32FileOf(std::move(handle), std::move(temporary)),
         hold_(std::move(hold)),
         target_(std::move(target)),
         destination_(std::move(destination)),
         kind_(kind),
         restore_(std::move(restore)),
-        notices_(std::move(notices)) {}
+        notices_(std::move(notices)),
+        hostNotices_(hostNotices) {}
   ~Win32Replacement() override {
     handle_.reset();
     // What this run made and did not put in place goes.
     if (!settled_) removeQuietly(*names_.host);
     if (settled_ && mark_) removeQuietly(*mark_->host);
+    // A commit that failed, or none, handed nothing on: the run still tells it.
+    try {
+      for (std::string& notice : notices_) hostNotices_.add(std::move(notice));
+    } catch (...) {
+      // A notice lost to a full memory, never a crash on the way out.
+    }
   }
 
   Committed commit(const FileStamp* expected) override {
@@ -382,6 +389,7 @@ class Win32Replacement : public Win32FileOf<ReplacementFile> {
   ReplaceTarget kind_;
   std::optional<Win32Restore> restore_;
   std::vector<std::string> notices_;  // what the commit hands on
+  HostNotices& hostNotices_;          // what no commit handed on
   bool settled_ = false;              // the temporary is gone or has another name
   std::optional<FileNames> mark_;     // the ready mark, while this run answers for it
   ReadyMarkBinding binding_;          // what the mark's trailer says, once it has one
@@ -456,7 +464,8 @@ void checkWin32Replaceable(const FileNames& names, ReplaceTarget target) {
 std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
                                                         const FileNames& attributesFrom,
                                                         ReplaceTarget target,
-                                                        std::optional<Win32Restore> restore) {
+                                                        std::optional<Win32Restore> restore,
+                                                        HostNotices& hostNotices) {
   Destination destination = writableDestination(names, target);
   const FileNames role{.dos = names.dos, .host = destination.path, .role = roleOf(target)};
   std::vector<std::string> notices;
@@ -472,7 +481,7 @@ std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
   return std::make_unique<Win32Replacement>(
       std::move(temporary.file), std::move(temporary.hold),
       FileNames{.dos = names.dos, .host = temporary.path, .role = role.role}, role,
-      std::move(destination), target, std::move(restore), std::move(notices));
+      std::move(destination), target, std::move(restore), std::move(notices), hostNotices);
 }
 
 }  // namespace kelvato

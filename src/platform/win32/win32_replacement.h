@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/host_file.h"
+#include "platform/common/host_notices.h"
 #include "platform/win32/file_names.h"
 
 namespace kelvato {
@@ -42,7 +43,8 @@ struct Win32Restore {
 /// list, and read back; after a failure the backup is put back only while
 /// it is still what the new content was made from and not the list itself.
 /// A backup that is a second name of the list gets a file of its own, and
-/// a notice says so. What the host went on without the commit hands on.
+/// a notice says so. What the host went on without the commit hands on;
+/// a replacement destroyed before a commit did leaves it to `hostNotices`.
 /// See Host::checkReplaceable: what createWin32Replacement would refuse of
 /// the file that stands (the folder is asked of when the temporary is made).
 void checkWin32Replaceable(const FileNames& names, ReplaceTarget target);
@@ -50,6 +52,7 @@ void checkWin32Replaceable(const FileNames& names, ReplaceTarget target);
 std::unique_ptr<ReplacementFile> createWin32Replacement(const FileNames& names,
                                                         const FileNames& attributesFrom,
                                                         ReplaceTarget target,
-                                                        std::optional<Win32Restore> restore);
+                                                        std::optional<Win32Restore> restore,
+                                                        HostNotices& hostNotices);
 
 }  // namespace kelvato

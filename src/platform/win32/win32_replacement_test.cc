@@ -76,7 +76,7 @@ class Win32ReplacementTest : public ::testing::Test {
   std::unique_ptr<ReplacementFile> start(const std::string& target, const std::string& model,
                                          ReplaceTarget kind) {
     return createWin32Replacement(names(target), names(model), kind,
-                                  Win32Restore{names("BACKUP"), std::nullopt});
+                                  Win32Restore{names("BACKUP"), std::nullopt}, notices_);
   }
   /// Writes `content` as the replacement of `target` and commits it (in
   /// place, put back from "BACKUP" should that fail, where it is refused).

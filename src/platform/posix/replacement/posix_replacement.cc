@@ -230,6 +230,12 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   ~PosixReplacement() override {
     if (!settled_) unlinkIn(place_);
     if (mark_) unlinkIn(*mark_);
+    // A commit that failed, or none, handed nothing on: the run still tells it.
+    try {
+      for (std::string& notice : notices_) hostNotices_.add(std::move(notice));
+    } catch (...) {
+      // A notice lost to a full memory, never a crash on the way out.
+    }
   }
 
   // The entry that matters is the target's, made durable by commit(); the
@@ -485,7 +491,7 @@ class PosixReplacement : public PosixFileOf<ReplacementFile> {
   std::unique_ptr<ReadLease> lease_;
   std::optional<PosixRestore> restore_;
   std::vector<std::string> notices_;  // what the commit hands on
-  HostNotices& hostNotices_;          // what was told once a run
+  HostNotices& hostNotices_;          // what was told once a run, and what no commit handed on
   OwnChanges& ownChanges_;
   // The list whose second name this backup replaces, when it is one.
   std::optional<Place> secondNameOf_;

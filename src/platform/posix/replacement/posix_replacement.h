@@ -27,8 +27,9 @@ struct PosixRestore {
 /// with other hard links, or one whose owner, group or attributes the
 /// runner cannot give, goes in place at commit(), put back from `restore`
 /// should that fail. What the host could not do but went on without is
-/// handed on by commit(), what is told once a run only when `hostNotices`
-/// has not told it yet; what the run itself does to a list's state besides
+/// handed on by commit() (or left to `hostNotices` by a replacement
+/// destroyed before a commit did), what is told once a run only when
+/// `hostNotices` has not told it yet; what the run itself does to a list's state besides
 /// writing it goes to `ownChanges`, and is no change by another program.
 std::unique_ptr<ReplacementFile> createPosixReplacement(
     const FileNames& names, const FileNames& permissionsFrom, ReplaceTarget target,

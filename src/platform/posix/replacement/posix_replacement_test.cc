@@ -429,6 +429,19 @@ TEST_F(PosixReplacementTest, ABackupThatIsTheListItselfBecomesAFileOfItsOwn) {
   EXPECT_NE(notes[0].find("second name of the list itself"), std::string::npos) << notes[0];
 }
 
+// What a replacement had to tell is not lost with it when no commit handed
+// it on (a failure before or in the commit): the host keeps it for the run.
+TEST_F(PosixReplacementTest, WhatNoCommitHandedOnIsLeftToTheHost) {
+  scratch_.writeFile("LIST.BBS", "the list");
+  ASSERT_EQ(link((scratch_ / "LIST.BBS").c_str(), (scratch_ / "LIST.BAK").c_str()), 0);
+  start("LIST.BAK", "LIST.BBS", ReplaceTarget::kBackup).reset();
+  std::vector<std::string> held;
+  for (std::string n = notices_.next(); !n.empty(); n = notices_.next()) held.push_back(n);
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_NE(held[0].find("second name of the list itself"), std::string::npos) << held[0];
+  EXPECT_EQ(scratch_.readFile("LIST.BAK"), "the list");
+}
+
 // A backup is never written in place: where the system refuses its rename
 // (here the directory's write right was taken away meanwhile) the commit
 // fails, naming the rename, and the old backup stays whole.
