@@ -190,6 +190,23 @@ std::optional<std::string> heldPathOf(const Place& place) {
   return "/proc/self/fd/" + std::to_string(place.directory->fd()) + "/" + place.name;
 }
 
+long listAttributesIn(const Place& place, char* buffer, std::size_t size) {
+  // listxattrat has this number on every architecture of the unified table.
+  constexpr long kListxattrat = 465;
+  // Unknown to the kernel, or refused by a filter that does not know it.
+  static bool missing = false;
+  if (!missing) {
+    const int dir = directoryFd(place);
+    if (dir < 0) return -1;
+    const long got =
+        ::syscall(kListxattrat, dir, place.name.c_str(), AT_SYMLINK_NOFOLLOW, buffer, size);
+    if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return got;
+    missing = true;
+  }
+  errno = ENOSYS;
+  return -1;
+}
+
 int syncDirectoryIn(const Place& place) {
   const int dir = directoryFd(place);
   if (dir < 0) return errno;

@@ -103,6 +103,11 @@ std::optional<std::string> linkTextIn(const Place& place);
 /// descriptor; nothing where /proc is not there.
 std::optional<std::string> heldPathOf(const Place& place);
 
+/// listxattr(2) of the entry at the place, never followed, relative to its
+/// held directory; -1 with ENOSYS where the system has no such call
+/// (listxattrat, Linux 6.13), and heldPathOf then serves.
+long listAttributesIn(const Place& place, char* buffer, std::size_t size);
+
 /// Flushes the entries of the place's directory to stable storage: 0 or
 /// the errno. A file system that cannot sync a directory (EINVAL) has
 /// nothing more to make durable.

@@ -107,19 +107,17 @@ void giveAttributes(int fd, int model, std::vector<std::string>& notGiven) {
   }
 }
 
-/// The copied attributes of the file named `path` (its last name not
-/// followed), by name, with their values.
-std::vector<std::pair<std::string, std::optional<std::string>>> copiedAttributes(
-    const std::string& path) {
-  const char* file = path.c_str();
-  std::vector<std::string> names = attributeNames(
-      [&](char* buffer, std::size_t size) { return llistxattr(file, buffer, size); });
+/// The copied attributes of a file, by name, with their values, as `list`
+/// (listxattr's form) and `get` (getxattr's, after the name) give them.
+template <class List, class Get>
+std::vector<std::pair<std::string, std::optional<std::string>>> copiedAttributes(List list,
+                                                                                 Get get) {
+  std::vector<std::string> names = attributeNames(list);
   std::sort(names.begin(), names.end());
   std::vector<std::pair<std::string, std::optional<std::string>>> attributes;
   for (std::string& name : names) {
-    std::optional<std::string> value = attributeValue([&](char* buffer, std::size_t size) {
-      return lgetxattr(file, name.c_str(), buffer, size);
-    });
+    std::optional<std::string> value = attributeValue(
+        [&](char* buffer, std::size_t size) { return get(name.c_str(), buffer, size); });
     attributes.emplace_back(std::move(name), std::move(value));
   }
   return attributes;
@@ -127,23 +125,31 @@ std::vector<std::pair<std::string, std::optional<std::string>>> copiedAttributes
 
 /// The same for the file open on `fd`.
 std::vector<std::pair<std::string, std::optional<std::string>>> copiedAttributes(int fd) {
-  std::vector<std::string> names =
-      attributeNames([&](char* buffer, std::size_t size) { return flistxattr(fd, buffer, size); });
-  std::sort(names.begin(), names.end());
-  std::vector<std::pair<std::string, std::optional<std::string>>> attributes;
-  for (std::string& name : names) {
-    std::optional<std::string> value = attributeValue(
-        [&](char* buffer, std::size_t size) { return fgetxattr(fd, name.c_str(), buffer, size); });
-    attributes.emplace_back(std::move(name), std::move(value));
-  }
-  return attributes;
+  return copiedAttributes(
+      [&](char* buffer, std::size_t size) { return flistxattr(fd, buffer, size); },
+      [&](const char* name, char* buffer, std::size_t size) {
+        return fgetxattr(fd, name, buffer, size);
+      });
 }
 
 /// The copied attributes of the file at `place`: through its held directory
 /// where /proc shows it, else from the file opened there.
 std::optional<std::vector<std::pair<std::string, std::optional<std::string>>>> copiedAttributesAt(
     const Place& place) {
-  if (const std::optional<std::string> held = heldPathOf(place)) return copiedAttributes(*held);
+  if (const std::optional<std::string> held = heldPathOf(place)) {
+    // Listed from the held directory where the system can (most files have
+    // no attributes, and the path through /proc costs a walk of its own).
+    const char* file = held->c_str();
+    return copiedAttributes(
+        [&](char* buffer, std::size_t size) -> ssize_t {
+          const long got = listAttributesIn(place, buffer, size);
+          if (got < 0 && errno == ENOSYS) return llistxattr(file, buffer, size);
+          return got;
+        },
+        [&](const char* name, char* buffer, std::size_t size) {
+          return lgetxattr(file, name, buffer, size);
+        });
+  }
   const int fd = openIn(place, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   auto attributes = copiedAttributes(fd);
