@@ -104,6 +104,7 @@ struct HeldDirectories::Walked {
   std::string name;                          // the last name, for a file
   std::string path;
   int error = 0;
+  std::optional<struct stat> looked;  // the entry's status, where the walk took one
 };
 
 std::shared_ptr<HeldDirectory> HeldDirectories::kept(const std::string& key) {
@@ -164,7 +165,7 @@ HeldDirectories::Walked HeldDirectories::walk(const FileNames& names, bool toFil
       done = next.name == ".." ? upFrom(done) : joined(done, next.name);
       name = next.name;
     }
-    return Walked{nullptr, name, done.empty() ? "." : done, error};
+    return Walked{nullptr, name, done.empty() ? "." : done, error, std::nullopt};
   };
   if (!at) return stopped(errno, fromRoot ? "/" : "");
 
@@ -208,26 +209,36 @@ HeldDirectories::Walked HeldDirectories::walk(const FileNames& names, bool toFil
     if (next.index && *next.index > from) walked.emplace_back(*next.index, at);
     const std::string& name = next.name;
     if (toFile && !namesLeft()) {
-      struct stat info {};
+      std::optional<struct stat> looked;
+      const auto look = [&] {
+        struct stat info {};
+        if (::fstatat(at->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) looked = info;
+        return looked.has_value();
+      };
       // A name the directory's listing shows as a file or a directory is
       // no link to follow (one that became a link since is not followed).
       const unsigned char listed = at->typeOf(name);
       if (last == LastLink::kFollow && name != "." && name != ".." && listed != DT_REG &&
-          listed != DT_DIR && ::fstatat(at->fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISLNK(info.st_mode)) {
+          listed != DT_DIR && look() && S_ISLNK(looked->st_mode)) {
+        looked.reset();
         const PendingFd link(openEntry(at->fd(), name.c_str()));
+        struct stat info {};
         if (link.get() >= 0 && ::fstat(link.get(), &info) == 0 && S_ISLNK(info.st_mode)) {
           follow(link, info);
           continue;
         }
       }
-      // What the links on the way led to is this entry.
-      for (const Pending& left : pending) judge(*left.ownerOfLink, at->fd(), name.c_str());
+      // What the links on the way led to is this entry, judged by one look.
+      for (const Pending& left : pending) {
+        if ((!looked && !look()) || looked->st_uid != *left.ownerOfLink) {
+          raiseIo(names, "open", kForeignLink);
+        }
+      }
       const std::string shown = name == "."    ? at->path()
                                 : name == ".." ? upFrom(at->path())
                                                : at->pathOf(name);
       keepWalked();
-      return {at, name, shown.empty() ? "." : shown, 0};
+      return {at, name, shown.empty() ? "." : shown, 0, looked};
     }
     if (name == ".") continue;
     std::shared_ptr<HeldDirectory> down =
@@ -257,7 +268,7 @@ HeldDirectories::Walked HeldDirectories::walk(const FileNames& names, bool toFil
   if (asked.size() > from && !toFile) walked.emplace_back(asked.size(), at);
   keepWalked();
   // A file path whose last link led to no name at all: the directory itself.
-  return {at, ".", at->path().empty() ? "." : at->path(), 0};
+  return {at, ".", at->path().empty() ? "." : at->path(), 0, std::nullopt};
 }
 
 std::shared_ptr<HeldDirectory> HeldDirectories::current() {
@@ -289,8 +300,10 @@ std::shared_ptr<HeldDirectory> HeldDirectories::root() {
   return root_;
 }
 
-Place HeldDirectories::placeOf(const FileNames& names, LastLink last) {
+Place HeldDirectories::placeOf(const FileNames& names, LastLink last,
+                               std::optional<struct stat>* looked) {
   Walked walked = walk(names, true, last);
+  if (looked != nullptr) *looked = walked.looked;
   return {std::move(walked.directory), std::move(walked.name), std::move(walked.path),
           walked.error};
 }
@@ -303,10 +316,10 @@ std::shared_ptr<HeldDirectory> HeldDirectories::directory(const std::string& hos
   }
 }
 
-Place placeOf(const FileNames& names, LastLink last) {
-  if (names.held != nullptr) return names.held->placeOf(names, last);
+Place placeOf(const FileNames& names, LastLink last, std::optional<struct stat>* looked) {
+  if (names.held != nullptr) return names.held->placeOf(names, last, looked);
   HeldDirectories afresh;
-  return afresh.placeOf(names, last);
+  return afresh.placeOf(names, last, looked);
 }
 
 }  // namespace kelvato

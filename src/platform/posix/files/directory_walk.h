@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -36,7 +39,11 @@ class HeldDirectories {
   /// with that error, for the operation to fail with. Raises Failure (kIo)
   /// "<names>: open: symbolic link owned by another user" for a link the
   /// rule refuses, ELOOP past 40 links, and a link that cannot be read.
-  Place placeOf(const FileNames& names, LastLink last);
+  /// `looked`, when given, gets the status of the place's entry (its own,
+  /// not followed) where the walk took one to judge it, so a caller asking
+  /// at once need not take it again; nothing where it took none.
+  Place placeOf(const FileNames& names, LastLink last,
+                std::optional<struct stat>* looked = nullptr);
 
   /// The directory at host path `hostDirectory`, walked as above; nothing
   /// when it cannot be (missing, not searchable, a link the rule refuses).
@@ -66,6 +73,6 @@ class HeldDirectories {
 
 /// placeOf through the host's directories that `names` carries, or walked
 /// afresh when it carries none.
-Place placeOf(const FileNames& names, LastLink last);
+Place placeOf(const FileNames& names, LastLink last, std::optional<struct stat>* looked = nullptr);
 
 }  // namespace kelvato

@@ -110,17 +110,19 @@ class PosixFileOf : public Base {
   }
 
   FileStamp stamp() override {
-    // The status taken as it was opened stands for the first stamp asked
-    // for: nothing of this run's came between, and a stamp taken earlier
-    // only ever sees a change later that a later one would not.
-    if (openedStamp_) return *std::exchange(openedStamp_, std::nullopt);
+    // A status just taken (as the file was opened, or as its end was told)
+    // stands for the next stamp asked for when nothing was done with the
+    // file since: nothing of this run's came between, and a stamp taken
+    // earlier only ever sees a change later that a later one would not.
+    if (heldStamp_) return *std::exchange(heldStamp_, std::nullopt);
     struct stat info {};
     if (fstat(openFd(), &info) != 0) raiseErrno(names_, "stat", errno);
     return stampOf(info);
   }
 
-  /// `opened` is the file's status as it was opened (see stamp()).
-  void stampedWhenOpened(const struct stat& opened) { openedStamp_ = stampOf(opened); }
+  /// `stamp`, of a status just taken, stands for the next stamp asked for
+  /// (see stamp()); any other use of the file drops it.
+  void holdStamp(const FileStamp& stamp) { heldStamp_ = stamp; }
 
   bool tryLock(bool mayMakeLockFile) override {
     return board_.tryTake(openFd(), names_, place_, lockNotices_, mayMakeLockFile);
@@ -128,7 +130,7 @@ class PosixFileOf : public Base {
 
  protected:
   int openFd() {
-    openedStamp_.reset();
+    heldStamp_.reset();
     if (fd_ < 0) raiseErrno(names_, "use", EBADF);
     return fd_;
   }
@@ -136,7 +138,7 @@ class PosixFileOf : public Base {
   int fd_;
   FileNames names_;
   Place place_;
-  std::optional<FileStamp> openedStamp_;
+  std::optional<FileStamp> heldStamp_;
   bool created_;
   HostNotices* lockNotices_;
   BoardLock board_;  // held from tryLock until the file is closed

@@ -4,6 +4,7 @@
 
 #include "platform/posix/files/directory_walk.h"
 #include "platform/posix/files/open_file.h"
+#include "platform/posix/files/read_only_file.h"
 
 namespace kelvato {
 
@@ -73,9 +74,7 @@ std::unique_ptr<HostFile> openPosixFileForReading(const FileNames& names, HostNo
   PendingFd fd(openIn(place, kReadFlags));
   if (fd.get() < 0) raiseErrno(names, "open", errno);
   const struct stat opened = checkRegular(fd, names);
-  auto file = std::make_unique<PosixFile>(fd.release(), names, std::move(place), false, notices);
-  file->stampedWhenOpened(opened);
-  return file;
+  return readOnlyFile(fd.release(), names, std::move(place), notices, opened);
 }
 
 std::unique_ptr<HostFile> createPosixFileForWriting(const FileNames& names) {

@@ -58,9 +58,19 @@ class ListAndBackup {
     ASSERT_EQ(setxattr((scratch_ / file).c_str(), name, value.data(), value.size(), 0), 0)
         << file << " " << name;
   }
+  /// Puts the list under another name, reached from its own through a
+  /// link that `owner` owns.
+  void linkList(uid_t owner) {
+    ASSERT_EQ(rename((scratch_ / "SFFILES.BBS").c_str(), (scratch_ / "REAL.BBS").c_str()), 0);
+    ASSERT_EQ(symlink("REAL.BBS", (scratch_ / "SFFILES.BBS").c_str()), 0);
+    ASSERT_EQ(lchown((scratch_ / "SFFILES.BBS").c_str(), owner, 5678), 0);
+  }
   FileNames names(const std::string& file) { return {file, scratch_ / file, ""}; }
   bool backupMayBeLeft() {
     return posixMayLeaveAlone(names("SFFILES.BAK"), names("SFFILES.BBS"), ReplaceTarget::kBackup);
+  }
+  bool listMayBeLeft() {
+    return posixMayLeaveAlone(names("SFFILES.BBS"), names("SFFILES.BBS"), ReplaceTarget::kList);
   }
 
  private:
@@ -100,6 +110,27 @@ TEST(LeaveAloneTest, ABackupThatDiffersFromTheListInAnyRightIsWritten) {
     if (::testing::Test::HasFatalFailure()) return;
     EXPECT_FALSE(files.backupMayBeLeft()) << c.what;
   }
+}
+
+// A list reached through a link is the file the link leads to, for its own
+// question and as the backup's model; a link the walk may not follow (of
+// another user, to a file not theirs) leaves nothing alone.
+TEST(LeaveAloneTest, AListThroughALinkIsWhatTheLinkLeadsTo) {
+  const struct {
+    uid_t linkOwner;
+    bool mayBeLeft;
+  } cases[] = {{geteuid(), true}, {1234, true}, {4321, false}};
+  for (const auto& c : cases) {
+    ListAndBackup files;
+    files.linkList(c.linkOwner);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(files.listMayBeLeft(), c.mayBeLeft) << c.linkOwner;
+    EXPECT_EQ(files.backupMayBeLeft(), c.mayBeLeft) << c.linkOwner;
+  }
+  ListAndBackup files;
+  files.linkList(geteuid());
+  files.setMode("REAL.BBS", 0640);
+  EXPECT_FALSE(files.backupMayBeLeft()) << "the mode of what the link leads to counts";
 }
 
 }  // namespace
