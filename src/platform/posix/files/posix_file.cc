@@ -70,6 +70,7 @@ std::unique_ptr<HostFile> createPosixScratchFile() {
 }
 
 std::unique_ptr<HostFile> openPosixFileForReading(const FileNames& names, HostNotices* notices) {
+  noteOpeningForReading();
   Place place = placeOf(names, LastLink::kFollow);
   PendingFd fd(openIn(place, kReadFlags));
   if (fd.get() < 0) raiseErrno(names, "open", errno);

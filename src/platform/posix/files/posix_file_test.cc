@@ -160,6 +160,12 @@ TEST_F(PosixFileTest, PositionedReadsWithinABlockComeFromOneReadAndSeeWhatGrewPa
   EXPECT_EQ(readAt(*in, 103, 1), "");
   writeElsewhere(scratch_ / "SFFAREA.DAT", "d");
   EXPECT_EQ(readAt(*in, 103, 1), "d");
+  // Once another file was asked for (an area's list, there or not), the
+  // next record is read from the file as it is then.
+  EXPECT_EQ(readAt(*in, 60, 1), "0");
+  writeElsewhere(scratch_ / "SFFAREA.DAT", "Y", 61);
+  EXPECT_THROW(openPosixFileForReading(names("MISSING.BBS", "MISSING.BBS")), Failure);
+  EXPECT_EQ(readAt(*in, 61, 1), "Y");
 }
 
 // The end is where the file ends when it is reached, however it grew since

@@ -20,6 +20,10 @@ constexpr std::size_t kBlockSize = 4096;
 constexpr unsigned kStampMask = STATX_SIZE | STATX_MTIME | STATX_CTIME;
 constexpr std::int64_t kNanos = 1'000'000'000;
 
+// How many files were asked to be opened for reading so far: a block read
+// before the latest is never used again.
+std::uint64_t openings = 0;
+
 class ReadOnlyFile final : public PosixFileOf<HostFile> {
  public:
   ReadOnlyFile(int fd, FileNames names, Place place, HostNotices* notices,
@@ -46,7 +50,8 @@ class ReadOnlyFile final : public PosixFileOf<HostFile> {
     const std::uint64_t start = offset - offset % kBlockSize;
     // A request within one block that is not read yet reads that block.
     // One past the bytes of a block read before goes to the file itself.
-    if (size <= kBlockSize - (offset - start) && !(hasBlock_ && blockStart_ == start)) {
+    if (size <= kBlockSize - (offset - start) &&
+        !(hasBlock_ && blockOpening_ == openings && blockStart_ == start)) {
       // Nothing from the block's start on: nothing from the request's.
       if (readBlock(fd, start) == 0) return 0;
       if (blockHolds(offset, size)) return fromBlock(offset, buffer, size);
@@ -93,6 +98,7 @@ class ReadOnlyFile final : public PosixFileOf<HostFile> {
       const ssize_t got = ::pread(fd, block_.get(), kBlockSize, static_cast<off_t>(start));
       if (got >= 0) {
         hasBlock_ = true;
+        blockOpening_ = openings;
         blockStart_ = start;
         blockBytes_ = static_cast<std::size_t>(got);
         return blockBytes_;
@@ -102,8 +108,8 @@ class ReadOnlyFile final : public PosixFileOf<HostFile> {
   }
 
   bool blockHolds(std::uint64_t offset, std::size_t size) const {
-    return hasBlock_ && offset >= blockStart_ && offset - blockStart_ <= blockBytes_ &&
-           size <= blockBytes_ - (offset - blockStart_);
+    return hasBlock_ && blockOpening_ == openings && offset >= blockStart_ &&
+           offset - blockStart_ <= blockBytes_ && size <= blockBytes_ - (offset - blockStart_);
   }
 
   std::size_t fromBlock(std::uint64_t offset, char* buffer, std::size_t size) const {
@@ -118,9 +124,12 @@ class ReadOnlyFile final : public PosixFileOf<HostFile> {
   bool hasBlock_ = false;
   std::uint64_t blockStart_ = 0;
   std::size_t blockBytes_ = 0;
+  std::uint64_t blockOpening_ = 0;  // the openings when it was read
 };
 
 }  // namespace
+
+void noteOpeningForReading() { ++openings; }
 
 std::unique_ptr<HostFile> readOnlyFile(int fd, FileNames names, Place place, HostNotices* notices,
                                        const struct stat& opened) {

@@ -22,4 +22,10 @@ namespace kelvato {
 std::unique_ptr<HostFile> readOnlyFile(int fd, FileNames names, Place place, HostNotices* notices,
                                        const struct stat& opened);
 
+/// Called as a file is about to be opened for reading, whether that then
+/// works or not: no block read before is used again. So a record read
+/// after the run has gone on to an area's files is read from the file as
+/// it is then, and a medium gone meanwhile fails that read.
+void noteOpeningForReading();
+
 }  // namespace kelvato
